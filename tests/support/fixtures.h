@@ -1,0 +1,23 @@
+// Small images for tests: stores filled from code, PPM files as bytes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rgb_image.h"
+
+// Binary PPM bytes for a raster of w x h pixels (3 bytes each, rows top-down).
+std::string ppm_bytes(int w, int h, const std::vector<unsigned char>& raster,
+                      const std::string& header_prefix = "");
+
+// A raster of w x h pixels whose colour is f(x, y, channel).
+std::vector<unsigned char> make_raster(int w, int h,
+                                       const std::function<unsigned char(int, int, int)>& f);
+
+// A uniformly lit disk of the given grey level on black.
+std::vector<unsigned char> disk_raster(int w, int h, double xc, double yc, double r,
+                                       unsigned char level);
+
+// A store holding a copy of the raster; release with free_rgb_image.
+rgb_image store_from_raster(int w, int h, const std::vector<unsigned char>& raster);

@@ -1,0 +1,21 @@
+// Literal, pixel-by-pixel transcriptions of the two map projections, with
+// every trigonometric value computed where the formulas name it. The
+// programs' own projections hoist row and column factors; these keep them
+// honest byte for byte.
+#pragma once
+
+#include "project_equatorial.h"
+#include "project_polar.h"
+
+// Where the map pixel (row i, column j) samples the image and with which
+// limb-darkening factor; false when the pixel is not mapped.
+bool reference_equatorial_point(const equatorial_view& v, int map_width, int map_height, int i,
+                                int j, double& x5, double& y5, double& cl);
+bool reference_polar_point(const polar_view& v, int size, int i, int j, double& x, double& y,
+                           double& cl);
+
+void reference_equatorial(const equatorial_view& v, rgb_image img, int width, int height,
+                          rgb_image map, int map_width, int map_height, unsigned char rgb[3]);
+
+void reference_polar(const polar_view& v, rgb_image img, int width, int height, rgb_image map,
+                     int size, unsigned char rgb[3]);

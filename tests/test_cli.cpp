@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli.h"
+
+TEST(StrictNumbers, AcceptsCompleteFiniteDecimalsOnly)
+{
+    struct { const char* text; bool ok; double value; } cases[] = {
+        {"120", true, 120}, {"-5", true, -5}, {"+0.5", true, 0.5}, {".25", true, 0.25},
+        {"1e2", true, 100}, {"  42  ", true, 42}, {"7.", true, 7}, {"-0", true, 0},
+        {"1e300", true, 1e300}, {"-1e300", true, -1e300},
+        {"", false, 0}, {"   ", false, 0}, {"abc", false, 0}, {"12x", false, 0},
+        {"nan", false, 0}, {"inf", false, 0}, {"-inf", false, 0}, {"infinity", false, 0},
+        {"1e999", false, 0}, {"-1e999", false, 0}, {"0x10", false, 0}, {"1,5", false, 0},
+        {".", false, 0}, {"-", false, 0}, {"1 2", false, 0}, {"e5", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -123;
+        EXPECT_EQ(parse_number(c.text, v), c.ok) << '"' << c.text << '"';
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST(Constants, DegreeFactorsUsePiAsTenDigits)
+{
+    EXPECT_EQ(deg_to_rad, 3.141592654 / 180);
+    EXPECT_EQ(rad_to_deg, 180 / 3.141592654);
+    EXPECT_EQ(90 * deg_to_rad, half_pi);  // B0 = 90 lands exactly on the bound
+}

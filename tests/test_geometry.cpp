@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "brightness.h"
+#include "cli.h"
+#include "disk_geometry.h"
+#include "fixtures.h"
+#include "limb_walk.h"
+#include "segment.h"
+
+TEST(Brightness, IsStrictlyAboveTheThresholdOnTheChannelMean)
+{
+    struct { unsigned char r, g, b; double ithr; bool bright; } cases[] = {
+        {100, 100, 100, 100, false}, {100, 100, 101, 100, true}, {20, 20, 21, 20.5, false},
+        {20, 21, 21, 20.5, true},    {0, 0, 0, 0, false},         {0, 0, 1, 0, true},
+        {255, 255, 255, 255, false},
+    };
+    for (const auto& c : cases) {
+        const unsigned char rgb[3] = {c.r, c.g, c.b};
+        EXPECT_EQ(is_bright(rgb, c.ithr), c.bright) << int(c.r) << " " << int(c.g) << " "
+                                                    << int(c.b) << " / " << c.ithr;
+    }
+}
+
+TEST(Segmentation, CentroidIsTheMeanPositionOfBrightPixels)
+{
+    rgb_image img = malloc_rgb_image(12, 25);
+    double xq = -1, yq = -1;
+    EXPECT_FALSE(segment_disk(img, 12, 25, 0, xq, yq));  // black is never bright
+
+    img[20][10][1] = 1;
+    ASSERT_TRUE(segment_disk(img, 12, 25, 0, xq, yq));
+    EXPECT_EQ(xq, 10.0);
+    EXPECT_EQ(yq, 20.0);
+
+    img[20][10][1] = 0;
+    img[0][0][0] = 200;  // border pixels count too
+    img[1][3][2] = 200;
+    img[5][5][0] = 150;  // sum 150: intensity 50, not above 50
+    ASSERT_TRUE(segment_disk(img, 12, 25, 50, xq, yq));
+    EXPECT_EQ(xq, 1.5);
+    EXPECT_EQ(yq, 0.5);
+    EXPECT_FALSE(segment_disk(img, 12, 25, 255, xq, yq));
+    free_rgb_image(img, 12, 25);
+}
+
+TEST(EastWestGeometry, OrdersAndChecksTheLimbPoints)
+{
+    double xlo = 50, ylo = 7, xlw = 150, ylw = 9;
+    order_limb_points(xlo, ylo, xlw, ylw);
+    EXPECT_EQ(xlo, 150);
+    EXPECT_EQ(ylo, 9);
+    EXPECT_EQ(xlw, 50);
+    EXPECT_EQ(ylw, 7);
+    EXPECT_TRUE(limb_points_valid(100, 150, 50));
+    EXPECT_FALSE(limb_points_valid(150, 150, 50));  // centroid on a limb point's x
+    EXPECT_FALSE(limb_points_valid(49, 150, 50));   // outside the interval
+    EXPECT_FALSE(limb_points_valid(149.99995, 150, 50));
+    EXPECT_TRUE(limb_points_valid(149.9998, 150, 50));
+
+    // Points 100 pixels east and west, 10 up on the east: atan(0.1) = 5.7 degrees.
+    EXPECT_NEAR(eastwest_posangle(200, 100, 300, 90, 100, 110) * rad_to_deg, 5.7106, 1e-4);
+    EXPECT_EQ(eastwest_posangle(200, 100, 300, 100, 100, 100), 0.0);
+}
+
+TEST(EastWestGeometry, MeasuresTheRadiiOfAUniformDisk)
+{
+    struct { int w, h; double xc, yc, r; } disks[] = {
+        {300, 240, 150.3, 120.7, 80}, {1400, 1400, 700, 700, 600},  // no 400-pixel limit
+    };
+    for (const auto& d : disks) {
+        rgb_image img = store_from_raster(d.w, d.h, disk_raster(d.w, d.h, d.xc, d.yc, d.r, 180));
+        unsigned char rgb[3] = {0, 0, 0};
+        disk_radii disk;
+        ASSERT_TRUE(measure_radii(img, d.w, d.h, d.xc, d.yc, 40, rgb, disk));
+        EXPECT_EQ(disk.ra, disk.rp);  // within two percent: taken as round
+        EXPECT_NEAR(disk.ra, d.r, 1.0);
+        free_rgb_image(img, d.w, d.h);
+    }
+}
+
+TEST(EastWestGeometry, KeepsTwoRadiiThatDifferByTwoPercentOrMore)
+{
+    // An ellipse 100 wide (semi-axis) and 90 high.
+    rgb_image img = store_from_raster(300, 300, make_raster(300, 300, [](int x, int y, int) {
+        const double dx = (x - 150) / 100.0, dy = (y - 150) / 90.0;
+        return static_cast<unsigned char>(dx * dx + dy * dy < 1 ? 200 : 0);
+    }));
+    unsigned char rgb[3] = {0, 0, 0};
+    disk_radii disk;
+    ASSERT_TRUE(measure_radii(img, 300, 300, 150, 150, 40, rgb, disk));
+    EXPECT_NEAR(disk.ra, 100, 1.0);
+    EXPECT_NEAR(disk.rp, 90, 1.0);
+    free_rgb_image(img, 300, 300);
+}
+
+TEST(EastWestGeometry, FailsOnADiskCutByTheBorder)
+{
+    rgb_image img = store_from_raster(200, 200, disk_raster(200, 200, 100, 100, 120, 180));
+    unsigned char rgb[3] = {0, 0, 0};
+    disk_radii disk;
+    EXPECT_FALSE(measure_radii(img, 200, 200, 100, 100, 40, rgb, disk));
+    free_rgb_image(img, 200, 200);
+}
+
+TEST(PolarAxis, AngleFromTheTwoLimbPoints)
+{
+    EXPECT_EQ(polar_axis_angle(100, 50, 100, 250), 0.0);
+    EXPECT_NEAR(polar_axis_angle(100, 50, 150, 250) * rad_to_deg, 14.036, 1e-3);
+    EXPECT_EQ(polar_axis_angle(100, 50, 150, 250), polar_axis_angle(150, 250, 100, 50));
+    EXPECT_NEAR(polar_axis_angle(110, 50, 90, 250) * rad_to_deg, -5.71, 1e-2);
+    // Level points: the limit of the arctangent, no division by zero.
+    EXPECT_EQ(polar_axis_angle(10, 50, 90, 50), 1.5707963267948966);
+    EXPECT_EQ(polar_axis_angle(90, 50, 10, 50), -1.5707963267948966);
+}
+
+TEST(LimbWalk, FindsTheLimbBothWaysAlongThePolarAxis)
+{
+    rgb_image img = store_from_raster(200, 300, disk_raster(200, 300, 100, 150, 80, 200));
+    unsigned char rgb[3] = {0, 0, 0};
+    limb_walk_result walk;
+    ASSERT_TRUE(limb_walk(img, 200, 300, 100, 150, 0, 40, rgb, walk));
+    EXPECT_NEAR(walk.rp, 80, 0.6);
+    EXPECT_NEAR(walk.xq, 100, 1e-6);
+    EXPECT_NEAR(walk.yq, 150, 0.1);
+
+    // Started off centre along the axis, it still finds the same two limbs.
+    limb_walk_result off;
+    ASSERT_TRUE(limb_walk(img, 200, 300, 100, 120, 0, 40, rgb, off));
+    EXPECT_NEAR(off.rp, walk.rp, 0.11);
+    EXPECT_NEAR(off.yq, walk.yq, 0.11);
+
+    // A dark start ends each walk after one step.
+    limb_walk_result dark;
+    ASSERT_TRUE(limb_walk(img, 200, 300, 10, 10, 0.3, 40, rgb, dark));
+    EXPECT_EQ(dark.rp, 0.1);
+    EXPECT_NEAR(dark.xq, 10, 1e-9);
+    EXPECT_NEAR(dark.yq, 10, 1e-9);
+    free_rgb_image(img, 200, 300);
+
+    // A disk cut by the border on the axis: no limb.
+    rgb_image cut = store_from_raster(200, 300, disk_raster(200, 300, 100, 60, 80, 200));
+    EXPECT_FALSE(limb_walk(cut, 200, 300, 100, 60, 0, 40, rgb, walk));
+    free_rgb_image(cut, 200, 300);
+}

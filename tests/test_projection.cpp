@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "cli.h"
+#include "fixtures.h"
+#include "project_equatorial.h"
+#include "project_polar.h"
+#include "reference.h"
+
+namespace {
+
+// Image position of a surface point (latitude, west longitude in degrees) on
+// a circular disk of radius r around (xq, yq), position angle 0: the forward
+// orthographic view, written independently of the map code.
+void disk_position(double lat, double lon, double cm, double b0_deg, double xq, double yq, double r,
+                   double& x, double& y)
+{
+    const double d = M_PI / 180;
+    const double b = lat * d, l = (cm - lon) * d, b0 = b0_deg * d;
+    const double x3 = std::cos(b) * std::sin(l);
+    const double y3 = std::cos(b0) * std::sin(b) + std::sin(b0) * std::cos(b) * std::cos(l);
+    x = xq + r * x3;
+    y = yq - r * y3;
+}
+
+std::vector<unsigned char> noise_raster(int w, int h, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    return make_raster(w, h, [&](int, int, int) { return static_cast<unsigned char>(byte(gen)); });
+}
+
+bool same_bytes(rgb_image a, rgb_image b, int w, int h)
+{
+    return std::memcmp(rgb_raster(a), rgb_raster(b), static_cast<size_t>(w) * h * 3) == 0;
+}
+
+}  // namespace
+
+TEST(EquatorialPoint, SamplesWhereThePhaseExampleSays)
+{
+    // GPP 1, CM 0, B0 0, DELTA 90, disk of radius 100 around (100, 150).
+    const equatorial_view v = {0, 0, half_pi, 1, 0, 100, 150, 0, 100, 100};
+    struct { int row, col; double x, y; } cases[] = {
+        {90, 0, 100, 150},    // longitude 360, latitude 0: the disk centre
+        {30, 0, 100, 63.4},   // latitude +60: north is up
+        {90, 60, 186.6, 150}, // 60 degrees of longitude less: towards the east limb
+    };
+    for (const auto& c : cases) {
+        double x, y, cl;
+        ASSERT_TRUE(reference_equatorial_point(v, 360, 180, c.row, c.col, x, y, cl));
+        EXPECT_NEAR(x, c.x, 0.05) << c.row << "," << c.col;
+        EXPECT_NEAR(y, c.y, 0.05) << c.row << "," << c.col;
+    }
+}
+
+TEST(PolarPoint, SamplesWhereTheWorkedExampleSays)
+{
+    // North, CM 30, B0 -20, DELTA 80, GPP 0.5, S = 120, BETA 1, rp 100 around (300, 250).
+    polar_view v = {1, 30, -20 * deg_to_rad, 80 * deg_to_rad, 0.5, 1, 300, 250, 0, 100};
+    struct { double posangle; int row, col; double x, y, cl; } cases[] = {
+        {0, 60, 60, 300.00, 156.03, 1.4903},  {0, 60, 80, 308.68, 162.60, 1.3531},
+        {0, 80, 60, 284.96, 160.43, 1.4100},  {0.1, 60, 60, 290.62, 156.50, 1.4903},
+        {0.1, 60, 80, 299.91, 162.17, 1.3531}, {0.1, 80, 60, 276.09, 162.38, 1.4100},
+    };
+    for (const auto& c : cases) {
+        v.posangle = c.posangle;
+        double x, y, cl;
+        ASSERT_TRUE(reference_polar_point(v, 120, c.row, c.col, x, y, cl));
+        EXPECT_NEAR(x, c.x, 0.006) << c.posangle << " " << c.row << "," << c.col;
+        EXPECT_NEAR(y, c.y, 0.006) << c.posangle << " " << c.row << "," << c.col;
+        EXPECT_NEAR(cl, c.cl, 0.00006);
+    }
+    // The same pixels of the southern map face away from the viewer.
+    v.nflag = -1;
+    v.posangle = 0;
+    double x, y, cl;
+    EXPECT_FALSE(reference_polar_point(v, 120, 60, 60, x, y, cl));
+    EXPECT_FALSE(reference_polar_point(v, 120, 60, 80, x, y, cl));
+    EXPECT_FALSE(reference_polar_point(v, 120, 80, 60, x, y, cl));
+}
+
+TEST(PolarPoint, LongitudeTurnsClockwiseInTheNorthAndCounterclockwiseInTheSouth)
+{
+    // S = 240, GPP 0.25: 40 pixels from the pole is latitude 80.
+    const double cm = 45, r = 100, xq = 300, yq = 250;
+    struct { int nflag; double b0_deg; int row, col; double lat, lon; } cases[] = {
+        {1, -30, 120, 160, 80, 0},  {1, -30, 160, 120, 80, 90},  {1, -30, 120, 80, 80, 180},
+        {1, -30, 80, 120, 80, 270}, {-1, 30, 120, 160, -80, 0}, {-1, 30, 80, 120, -80, 90},
+        {-1, 30, 160, 120, -80, 270}, {1, -30, 120, 120, 90, 0}, {-1, 30, 120, 120, -90, 0},
+    };
+    for (const auto& c : cases) {
+        const polar_view v = {c.nflag, cm, c.b0_deg * deg_to_rad, half_pi, 0.25, 0, xq, yq, 0, r};
+        double x, y, cl, ex, ey;
+        ASSERT_TRUE(reference_polar_point(v, 240, c.row, c.col, x, y, cl)) << c.row << "," << c.col;
+        disk_position(c.lat, c.lon, cm, c.b0_deg, xq, yq, r, ex, ey);
+        EXPECT_NEAR(x, ex, 0.001) << c.nflag << " " << c.row << "," << c.col;
+        EXPECT_NEAR(y, ey, 0.001) << c.nflag << " " << c.row << "," << c.col;
+    }
+}
+
+TEST(EquatorialProjection, MatchesThePixelByPixelFormulasByteForByte)
+{
+    // Random disks, some cut by the border so that the kept sample matters.
+    std::mt19937 gen(20261224);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int trial = 0; trial < 12; trial++) {
+        const int w = 60 + static_cast<int>(u(gen) * 140), h = 50 + static_cast<int>(u(gen) * 120);
+        const std::vector<unsigned char> raster = noise_raster(w, h, trial);
+        rgb_image img = store_from_raster(w, h, raster);
+        const double gpps[] = {0.7, 1, 1.3, 2.5};
+        const double gpp = gpps[trial % 4];
+        const equatorial_view v = {
+            u(gen) * 360,          (u(gen) * 180 - 90) * deg_to_rad, u(gen) * half_pi,
+            gpp,                   u(gen) * 2,                       u(gen) * w,
+            u(gen) * h,            (u(gen) - 0.5) * 3,               10 + u(gen) * w,
+            10 + u(gen) * h};
+        const int mw = equatorial_map_width(gpp), mh = equatorial_map_height(gpp);
+        rgb_image ours = malloc_rgb_image(mw, mh), ref = malloc_rgb_image(mw, mh);
+        unsigned char rgb1[3] = {11, 22, 33}, rgb2[3] = {11, 22, 33};
+        project_equatorial(v, img, w, h, ours, mw, mh, rgb1);
+        reference_equatorial(v, img, w, h, ref, mw, mh, rgb2);
+        EXPECT_TRUE(same_bytes(ours, ref, mw, mh)) << "trial " << trial;
+        EXPECT_EQ(std::memcmp(rgb1, rgb2, 3), 0);
+        free_rgb_image(ours, mw, mh);
+        free_rgb_image(ref, mw, mh);
+        free_rgb_image(img, w, h);
+    }
+}
+
+TEST(PolarProjection, MatchesThePixelByPixelFormulasByteForByte)
+{
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int trial = 0; trial < 12; trial++) {
+        const int w = 60 + static_cast<int>(u(gen) * 140), h = 50 + static_cast<int>(u(gen) * 120);
+        const std::vector<unsigned char> raster = noise_raster(w, h, 100 + trial);
+        rgb_image img = store_from_raster(w, h, raster);
+        const polar_view v = {trial % 2 ? 1 : -1,
+                              u(gen) * 360,
+                              (u(gen) * 180 - 90) * deg_to_rad,
+                              u(gen) * half_pi,
+                              0.3 + u(gen) * 2,
+                              u(gen) * 2,
+                              u(gen) * w,
+                              u(gen) * h,
+                              (u(gen) - 0.5) * 3,
+                              10 + u(gen) * w};
+        const int size = 2 * polar_half_size(u(gen) * 60, v.gpp);
+        rgb_image ours = malloc_rgb_image(size, size), ref = malloc_rgb_image(size, size);
+        unsigned char rgb1[3] = {5, 6, 7}, rgb2[3] = {5, 6, 7};
+        project_polar(v, img, w, h, ours, size, rgb1);
+        reference_polar(v, img, w, h, ref, size, rgb2);
+        EXPECT_TRUE(same_bytes(ours, ref, size, size)) << "trial " << trial;
+        free_rgb_image(ours, size, size);
+        free_rgb_image(ref, size, size);
+        free_rgb_image(img, w, h);
+    }
+}
+
+TEST(EquatorialProjection, MapsOnlyTheVisibleRange)
+{
+    const std::vector<unsigned char> white(400 * 300 * 3, 200);
+    rgb_image img = store_from_raster(400, 300, white);
+    auto mapped = [](rgb_image map, int i, int j) { return map[i][j][0] != 0; };
+
+    // CM 90: the central meridian on column 270, mapped columns 181...359.
+    {
+        rgb_image map = malloc_rgb_image(360, 180);
+        unsigned char rgb[3] = {0, 0, 0};
+        project_equatorial({90, 0, half_pi, 1, 0, 200, 150, 0, 100, 100}, img, 400, 300, map, 360,
+                           180, rgb);
+        for (int i = 0; i < 180; i++) {
+            int first = -1, last = -1;
+            for (int j = 0; j < 360; j++)
+                if (mapped(map, i, j)) {
+                    if (first < 0) first = j;
+                    last = j;
+                }
+            if (first >= 0) {
+                EXPECT_GE(first, 181) << "row " << i;
+                EXPECT_LE(last, 359) << "row " << i;
+            }
+        }
+        EXPECT_TRUE(mapped(map, 90, 181));
+        EXPECT_TRUE(mapped(map, 90, 359));
+        free_rgb_image(map, 360, 180);
+    }
+    // B0 +30: nothing above latitude +60, every column next to the south pole.
+    {
+        rgb_image map = malloc_rgb_image(360, 180);
+        unsigned char rgb[3] = {0, 0, 0};
+        project_equatorial({0, 30 * deg_to_rad, half_pi, 1, 0, 200, 150, 0, 100, 100}, img, 400,
+                           300, map, 360, 180, rgb);
+        for (int i = 0; i < 30; i++)
+            for (int j = 0; j < 360; j++) EXPECT_FALSE(mapped(map, i, j)) << i << "," << j;
+        for (int j = 0; j < 360; j++) EXPECT_TRUE(mapped(map, 178, j)) << j;
+        free_rgb_image(map, 360, 180);
+    }
+    // DELTA 0 maps nothing.
+    {
+        rgb_image map = malloc_rgb_image(360, 180);
+        unsigned char rgb[3] = {0, 0, 0};
+        project_equatorial({0, 0, 0, 1, 0, 200, 150, 0, 100, 100}, img, 400, 300, map, 360, 180,
+                           rgb);
+        for (int i = 0; i < 180; i++)
+            for (int j = 0; j < 360; j++) EXPECT_FALSE(mapped(map, i, j));
+        free_rgb_image(map, 360, 180);
+    }
+    free_rgb_image(img, 400, 300);
+}
+
+TEST(EquatorialProjection, CorrectsLimbDarkeningAndClampsAt255)
+{
+    // A point where sqrt(1 - x3^2 - y3^2) = 0.5 with BETA 1 gets cl = 2 / 1.5.
+    rgb_image img = malloc_rgb_image(400, 300);
+    for (int y = 0; y < 300; y++)
+        for (int x = 0; x < 400; x++) {
+            img[y][x][0] = 100;
+            img[y][x][1] = 200;
+            img[y][x][2] = 0;
+        }
+    rgb_image map = malloc_rgb_image(360, 180);
+    unsigned char rgb[3] = {0, 0, 0};
+    project_equatorial({0, 0, half_pi, 1, 1, 200, 150, 0, 100, 100}, img, 400, 300, map, 360, 180,
+                       rgb);
+    // Row 90 is the equator; 60 degrees from CM the cosine is 0.5 (column 60).
+    EXPECT_EQ(map[90][60][0], 133);  // 100 * 1.333 truncated
+    EXPECT_EQ(map[90][60][1], 255);  // 266.7 clamped
+    EXPECT_EQ(map[90][0][0], 100);   // the disk centre: cl = 1
+    free_rgb_image(map, 360, 180);
+    free_rgb_image(img, 400, 300);
+}
+
+TEST(PolarProjection, MarksThePoleGreenEvenWhenNothingIsMapped)
+{
+    rgb_image img = malloc_rgb_image(50, 50);
+    for (int size : {2, 4, 120}) {
+        rgb_image map = malloc_rgb_image(size, size);
+        unsigned char rgb[3] = {0, 0, 0};
+        project_polar({1, 0, 0, 0, 0.5, 0, 25, 25, 0, 20}, img, 50, 50, map, size, rgb);
+        int green = 0, other = 0;
+        for (int i = 0; i < size; i++)
+            for (int j = 0; j < size; j++) {
+                const unsigned char* p = map[i][j];
+                if (p[0] == 0 && p[1] == 255 && p[2] == 0)
+                    green++;
+                else if (p[0] || p[1] || p[2])
+                    other++;
+            }
+        EXPECT_EQ(green, size >= 3 ? 5 : 0) << size;
+        EXPECT_EQ(other, 0) << size;
+        if (size >= 3) {
+            const int c = size / 2;
+            EXPECT_EQ(map[c][c][1], 255);
+            EXPECT_EQ(map[c - 1][c][1], 255);
+            EXPECT_EQ(map[c][c + 1][1], 255);
+        }
+        free_rgb_image(map, size, size);
+    }
+    free_rgb_image(img, 50, 50);
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "fixtures.h"
+#include "rgb_image.h"
+
+TEST(Rounding, TruncatesTowardZeroAndCeilIsAlwaysPlusOne)
+{
+    struct { double x; int floor; int ceil; double frac; } cases[] = {
+        {2.7, 2, 3, 0.7}, {-1.5, -1, 0, -0.5}, {2.2, 2, 3, 0.2}, {3.0, 3, 4, 0.0},
+        {2.75, 2, 3, 0.75}, {-2.75, -2, -1, -0.75}, {0.0, 0, 1, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ifloor(c.x), c.floor) << c.x;
+        EXPECT_EQ(iceil(c.x), c.ceil) << c.x;
+        EXPECT_NEAR(frac(c.x), c.frac, 1e-15) << c.x;
+    }
+    EXPECT_EQ(frac(3.0), 0.0);
+    EXPECT_EQ(frac(2.75), 0.75);
+    EXPECT_EQ(frac(-2.75), -0.75);
+}
+
+TEST(Rounding, SaturatesOutsideTheIntRange)
+{
+    EXPECT_EQ(ifloor(1e300), INT_MAX);
+    EXPECT_EQ(ifloor(-1e300), INT_MIN);
+    EXPECT_EQ(iceil(1e300), INT_MAX);
+}
+
+TEST(RgbImage, CreatesZeroFilledRowsAndRejectsEmptyOrOverflowingSizes)
+{
+    rgb_image img = malloc_rgb_image(2, 3);
+    ASSERT_NE(img, nullptr);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 2; x++)
+            for (int c = 0; c < 3; c++) EXPECT_EQ(img[y][x][c], 0);
+    // One contiguous raster, rows in order.
+    EXPECT_EQ(&img[1][0][0], &img[0][0][0] + 6);
+    EXPECT_EQ(&img[2][1][2], rgb_raster(img) + 17);
+    free_rgb_image(img, 2, 3);
+
+    EXPECT_EQ(malloc_rgb_image(0, 3), nullptr);
+    EXPECT_EQ(malloc_rgb_image(3, 0), nullptr);
+    EXPECT_EQ(malloc_rgb_image(-1, 3), nullptr);
+    EXPECT_EQ(malloc_rgb_image(INT_MAX, INT_MAX), nullptr);  // ~1.4e19 bytes
+}
+
+TEST(Sampler, InterpolatesWithTheRightWeightsAndRoundsHalfUp)
+{
+    // Channel 0 of a 4 x 4 store: 0 at [1][1], 100 at [1][2], 200 at [2][1], 40 at [2][2].
+    std::vector<unsigned char> raster(4 * 4 * 3, 0);
+    auto at = [&](int y, int x) -> unsigned char& { return raster[(y * 4 + x) * 3]; };
+    at(1, 1) = 0;
+    at(1, 2) = 100;
+    at(2, 1) = 200;
+    at(2, 2) = 40;
+    rgb_image img = store_from_raster(4, 4, raster);
+
+    unsigned char rgb[3] = {7, 7, 7};
+    ASSERT_TRUE(bilin_intp(img, 4, 4, 1.25, 1.5, rgb));
+    EXPECT_EQ(rgb[0], 93);  // 0 + 12.5 + 75 + 5 = 92.5; swapped weights would give 68
+    EXPECT_EQ(rgb[1], 0);
+
+    // 0 | 255 over 0 | 255 at the centre of the four: 127.5 rounds to 128.
+    img[0][0][1] = 0;
+    img[0][1][1] = 255;
+    img[1][0][1] = 0;
+    img[1][1][1] = 255;
+    ASSERT_TRUE(bilin_intp(img, 4, 4, 0.5, 0.5, rgb));
+    EXPECT_EQ(rgb[1], 128);
+
+    // An integer position is that pixel exactly.
+    img[2][3][2] = 0;
+    img[2][2][2] = 77;
+    ASSERT_TRUE(bilin_intp(img, 4, 4, 2, 2, rgb));
+    EXPECT_EQ(rgb[2], 77);
+    free_rgb_image(img, 4, 4);
+}
+
+TEST(Sampler, LeavesTheBufferAloneOutsideTheOpenInterior)
+{
+    rgb_image img = malloc_rgb_image(5, 4);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 5; x++) img[y][x][0] = 200;
+    const double outside[][2] = {{0, 1}, {1, 0}, {4, 1}, {1, 3}, {-0.5, 1}, {1, -2}, {4.5, 1}};
+    for (const auto& p : outside) {
+        unsigned char rgb[3] = {1, 2, 3};
+        EXPECT_FALSE(bilin_intp(img, 5, 4, p[0], p[1], rgb)) << p[0] << "," << p[1];
+        EXPECT_EQ(rgb[0], 1);
+        EXPECT_EQ(rgb[2], 3);
+    }
+    free_rgb_image(img, 5, 4);
+
+    // A store one pixel wide is never sampled; two wide only for 0 < x < 1.
+    rgb_image thin = malloc_rgb_image(1, 5);
+    unsigned char rgb[3] = {9, 9, 9};
+    EXPECT_FALSE(bilin_intp(thin, 1, 5, 0, 2, rgb));
+    EXPECT_FALSE(bilin_intp(thin, 1, 5, 0.5, 2, rgb));
+    free_rgb_image(thin, 1, 5);
+    rgb_image two = malloc_rgb_image(2, 5);
+    EXPECT_TRUE(bilin_intp(two, 2, 5, 0.5, 2, rgb));
+    EXPECT_FALSE(bilin_intp(two, 2, 5, 1, 2, rgb));
+    free_rgb_image(two, 2, 5);
+}

@@ -1,0 +1,86 @@
+// velmora: equatorial map of a planet from an image of its fully lit disk.
+#include <cmath>
+#include <cstdio>
+
+#include "cli.h"
+#include "disk_geometry.h"
+#include "equatorial_cli.h"
+#include "project_equatorial.h"
+#include "rgb_image.h"
+#include "run_io.h"
+#include "segment.h"
+
+namespace {
+
+using namespace equatorial_cli;
+enum { XLO = X1, YLO = Y1, XLW = X2, YLW = Y2 };
+
+const cli_param params[PARAM_COUNT] = {
+    {"IMGFILE", "Name of input image (PPM format)", false, 1},
+    {"MAPFILE", "Name of output map image (PPM format)", false, 1},
+    {"CM", "Central meridian (degrees)", true, 1},
+    {"B0", "Inclination of planet's equator against line of sight (degrees)", true, deg_to_rad},
+    {"XLO", "Image X coordinate of eastern (right) limb", true, 1},
+    {"YLO", "Image Y coordinate of eastern (right) limb", true, 1},
+    {"XLW", "Image X coordinate of western (left) limb", true, 1},
+    {"YLW", "Image Y coordinate of western (left) limb", true, 1},
+    {"ITHR", "Intensity threshold to separate planet from background", true, 1},
+    {"DELTA", "Angular range on disk to be mapped", true, deg_to_rad},
+    {"GPP", "Scale (degrees per pixel) of the map", true, 1},
+    {"BETA", "Limb darkening coefficient (approx. 0...2)", true, 1},
+};
+
+const cli_program program = {
+    "Velmora 1.2", "Equatorial maps of planets from telescope images",
+    "Velmora developers", 7, params, PARAM_COUNT, checks, check_count,
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double v[PARAM_COUNT];
+    if (!parse_command_line(program, argc, argv, v)) return 1;
+    const char* imgfile = argv[1 + IMGFILE];
+    const char* mapfile = argv[1 + MAPFILE];
+    double xlo = v[XLO], ylo = v[YLO], xlw = v[XLW], ylw = v[YLW];
+    const double ithr = v[ITHR];
+    unsigned char rgb[3] = {0, 0, 0};
+
+    rgb_image img = nullptr;
+    int width = 0, height = 0;
+    if (!read_input_image(imgfile, img, width, height)) return 1;
+
+    const int map_width = equatorial_map_width(v[GPP]);
+    const int map_height = equatorial_map_height(v[GPP]);
+    rgb_image map = malloc_rgb_image(map_width, map_height);
+    if (map == nullptr) fail_run("Memory allocation failed.\n", img, width, height, nullptr, 0, 0);
+
+    double xq, yq;
+    if (!segment_disk(img, width, height, ithr, xq, yq))
+        fail_run("Image has no sufficiently bright pixels.\n", img, width, height, map, map_width,
+                 map_height);
+    std::printf("centroid of planet disk: x = %5.1f   y = %5.1f\n", xq, yq);
+
+    order_limb_points(xlo, ylo, xlw, ylw);
+    if (!limb_points_valid(xq, xlo, xlw))
+        fail_run("Invalid limb points.\n", img, width, height, map, map_width, map_height);
+    disk_radii disk;
+    disk.posangle = eastwest_posangle(xq, yq, xlo, ylo, xlw, ylw);
+    print_position_angle(disk.posangle);
+    if (!measure_radii(img, width, height, xq, yq, ithr, rgb, disk))
+        fail_run("Limb of the planet disk could not be detected.\n", img, width, height, map,
+                 map_width, map_height);
+    std::printf("Equatorial and polar radius of planet disk in pixels: ra = %4.1f   rp = %4.1f\n",
+                disk.ra, disk.rp);
+
+    const equatorial_view view = {v[CM], v[B0], v[DELTA], v[GPP], v[BETA], xq, yq,
+                                  disk.posangle, disk.ra, disk.rp};
+    project_equatorial(view, img, width, height, map, map_width, map_height, rgb);
+
+    if (!write_map_image(mapfile, map, map_width, map_height))
+        fail_run(nullptr, img, width, height, map, map_width, map_height);
+    free_rgb_image(img, width, height);
+    free_rgb_image(map, map_width, map_height);
+    return 0;
+}

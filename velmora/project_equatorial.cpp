@@ -1,0 +1,75 @@
+#include "project_equatorial.h"
+
+#include <cmath>
+#include <vector>
+
+#include "cli.h"
+
+namespace {
+
+// Longitude difference CM - lm of smallest magnitude, in radians.
+double longitude_difference(double cm, double lm)
+{
+    double dl = cm - lm;
+    const double dl1 = dl + 360;
+    const double dl2 = dl - 360;
+    if (std::fabs(dl1) < std::fabs(dl)) dl = dl1;
+    if (std::fabs(dl2) < std::fabs(dl)) dl = dl2;
+    return dl * deg_to_rad;
+}
+
+}  // namespace
+
+void project_equatorial(const equatorial_view& v, rgb_image img, int width, int height,
+                        rgb_image map, int map_width, int map_height, unsigned char rgb[3])
+{
+    const double sin_b0 = std::sin(v.b0);
+    const double cos_b0 = std::cos(v.b0);
+    const double range = std::sin(v.delta) - 0.0001;
+    const double cos_pa = std::cos(v.posangle);
+    const double sin_pa = std::sin(v.posangle);
+
+    // The longitude of a column is the same in every row.
+    std::vector<double> sin_dl(map_width);
+    std::vector<double> cos_dl(map_width);
+    for (int j = 0; j < map_width; j++) {
+        const double dl3 = longitude_difference(v.cm, (map_width - j) * v.gpp);
+        sin_dl[j] = std::sin(dl3);
+        cos_dl[j] = std::cos(dl3);
+    }
+
+    for (int i = 0; i < map_height; i++) {
+        const double bm = -(i - map_height / 2) * v.gpp * deg_to_rad;
+        const double sin_bm = std::sin(bm);
+        const double cos_bm = std::cos(bm);
+        const double y_row = cos_b0 * sin_bm;
+        const double y_col = sin_b0 * cos_bm;
+        const double z_col = cos_b0 * cos_bm;
+        const double z_row = sin_b0 * sin_bm;
+        rgb_pixel* out = map[i];
+        for (int j = 0; j < map_width; j++) {
+            // The surface point seen from latitude -B0 above meridian CM:
+            // x3 east, y3 north, z3 towards the observer.
+            const double x3 = cos_bm * sin_dl[j];
+            const double y3 = y_row + y_col * cos_dl[j];
+            const double z3 = z_col * cos_dl[j] - z_row;
+            if (!(std::fabs(x3) < 0.9999)) continue;
+            if (!(std::fabs(y3) < 0.9999)) continue;
+            if (!(z3 >= 0)) continue;
+            if (!(std::fabs(y3) <= range)) continue;
+            if (!(std::fabs(x3) / std::sqrt(1 - y3 * y3) <= range)) continue;
+
+            const double cl = (1 + v.beta) / (1 + v.beta * std::sqrt(1 - x3 * x3 - y3 * y3));
+            const double x4 = v.ra * x3;
+            const double y4 = v.rp * y3;
+            const double x5 = v.xq + x4 * cos_pa - y4 * sin_pa;
+            const double y5 = v.yq - x4 * sin_pa - y4 * cos_pa;
+            bilin_intp(img, width, height, x5, y5, rgb);
+            for (int k = 0; k < 3; k++) {
+                double hrgb = rgb[k] * cl;
+                if (hrgb > 255) hrgb = 255;
+                out[j][k] = static_cast<unsigned char>(static_cast<int>(hrgb));
+            }
+        }
+    }
+}

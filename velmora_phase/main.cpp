@@ -1,0 +1,98 @@
+// velmora_phase: equatorial map of a planet from an image of a partly lit
+// disk, located by one point on its northern and one on its southern limb.
+#include <cmath>
+#include <cstdio>
+
+#include "brightness.h"
+#include "cli.h"
+#include "equatorial_cli.h"
+#include "limb_walk.h"
+#include "project_equatorial.h"
+#include "rgb_image.h"
+#include "run_io.h"
+
+namespace {
+
+using namespace equatorial_cli;
+enum { XLN = X1, YLN = Y1, XLS = X2, YLS = Y2 };
+
+const cli_param params[PARAM_COUNT] = {
+    {"IMGFILE", "Name of input image (PPM format)", false, 1},
+    {"MAPFILE", "Name of output map image (PPM format)", false, 1},
+    {"CM", "Central meridian (degrees)", true, 1},
+    {"B0", "Inclination of planet's equator against line of sight (degrees)", true, deg_to_rad},
+    {"XLN", "Image X coordinate of northern limb of planet disk", true, 1},
+    {"YLN", "Image Y coordinate of northern limb of planet disk", true, 1},
+    {"XLS", "Image X coordinate of southern limb of planet disk", true, 1},
+    {"YLS", "Image Y coordinate of southern limb of planet disk", true, 1},
+    {"ITHR", "Intensity threshold to separate planet from background", true, 1},
+    {"DELTA", "Angular range on disk to be mapped", true, deg_to_rad},
+    {"GPP", "Scale (degrees per pixel) of the map", true, 1},
+    {"BETA", "Limb darkening coefficient (approx. 0...2)", true, 1},
+};
+
+const cli_program program = {
+    "Velmora_Phase 1.3", "Equatorial maps of planets from images of a phase",
+    "Velmora developers", 8, params, PARAM_COUNT, checks, check_count,
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double v[PARAM_COUNT];
+    if (!parse_command_line(program, argc, argv, v)) return 1;
+    const char* imgfile = argv[1 + IMGFILE];
+    const char* mapfile = argv[1 + MAPFILE];
+    const double xln = v[XLN], yln = v[YLN], xls = v[XLS], yls = v[YLS];
+    const double ithr = v[ITHR];
+    unsigned char rgb[3] = {0, 0, 0};
+
+    rgb_image img = nullptr;
+    int width = 0, height = 0;
+    if (!read_input_image(imgfile, img, width, height)) return 1;
+
+    const int map_width = equatorial_map_width(v[GPP]);
+    const int map_height = equatorial_map_height(v[GPP]);
+    rgb_image map = malloc_rgb_image(map_width, map_height);
+    if (map == nullptr) fail_run("Memory allocation failed.\n", img, width, height, nullptr, 0, 0);
+
+    // Two equal points give no axis and no disk.
+    if (xln == xls && yln == yls)
+        fail_run("Invalid limb points.\n", img, width, height, map, map_width, map_height);
+    double xq = (xln + xls) * 0.5;
+    double yq = (yln + yls) * 0.5;
+    std::printf("Centroid of planet disk: x = %5.1f   y = %5.1f\n", xq, yq);
+    const double posangle = polar_axis_angle(xln, yln, xls, yls);
+    print_position_angle(posangle);
+
+    // A lit centre means more than half of the disk is lit: then the limb is
+    // found in the image; otherwise the given points are taken as the poles.
+    // A centre the sampler can't reach counts as dark.
+    double rp;
+    if (bilin_intp(img, width, height, xq, yq, rgb) && is_bright(rgb, ithr)) {
+        std::printf("Phase is larger than 50 percent.\n");
+        limb_walk_result walk;
+        if (!limb_walk(img, width, height, xq, yq, posangle, ithr, rgb, walk))
+            fail_run("Limb of the planet disk could not be detected.\n", img, width, height, map,
+                     map_width, map_height);
+        rp = walk.rp;
+        xq = walk.xq;
+        yq = walk.yq;
+        std::printf("Refined centroid of planet disk: x = %5.1f   y = %5.1f\n", xq, yq);
+    } else {
+        std::printf("Phase is lower than 50 percent.\n");
+        rp = std::sqrt((xln - xls) * (xln - xls) + (yln - yls) * (yln - yls)) * 0.5;
+    }
+    std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", rp);
+
+    const equatorial_view view = {v[CM], v[B0], v[DELTA], v[GPP], v[BETA], xq, yq,
+                                  posangle, rp, rp};
+    project_equatorial(view, img, width, height, map, map_width, map_height, rgb);
+
+    if (!write_map_image(mapfile, map, map_width, map_height))
+        fail_run(nullptr, img, width, height, map, map_width, map_height);
+    free_rgb_image(img, width, height);
+    free_rgb_image(map, map_width, map_height);
+    return 0;
+}

@@ -1,0 +1,96 @@
+// velmora_phase_polar: map of the northern or southern polar region of a
+// planet from an image of its disk, which may be only partly lit.
+#include <cmath>
+#include <cstdio>
+
+#include "cli.h"
+#include "limb_walk.h"
+#include "project_polar.h"
+#include "rgb_image.h"
+#include "run_io.h"
+
+namespace {
+
+enum {
+    IMGFILE, MAPFILE, CM, B0, XLN, YLN, XLS, YLS, ITHR, NS, MIN_BETA, DELTA, GPP, BETA,
+    PARAM_COUNT
+};
+
+const cli_param params[PARAM_COUNT] = {
+    {"IMGFILE", "Name of input image (PPM format)", false, 1},
+    {"MAPFILE", "Name of output map image (PPM format)", false, 1},
+    {"CM", "Central meridian (degrees)", true, 1},
+    {"B0", "Inclination of planet's equator against line of sight (degrees)", true, deg_to_rad},
+    {"XLN", "Image X coordinate of northern limb of planet disk", true, 1},
+    {"YLN", "Image Y coordinate of northern limb of planet disk", true, 1},
+    {"XLS", "Image X coordinate of southern limb of planet disk", true, 1},
+    {"YLS", "Image Y coordinate of southern limb of planet disk", true, 1},
+    {"ITHR", "Intensity threshold to separate planet from background", true, 1},
+    {"N/S", "Compute map of northern ('N' or 'n') or southern ('S' or 's') polar region", false, 1},
+    {"MIN_BETA", "limit of latitude range", true, 1},
+    {"DELTA", "Angular range on disk to be mapped", true, deg_to_rad},
+    {"GPP", "Scale (degrees per pixel) of the map", true, 1},
+    {"BETA", "Limb darkening coefficient (approx. 0...2)", true, 1},
+};
+
+const cli_check checks[] = {
+    {CM, 0, 360, cm_invalid},
+    {B0, -half_pi, half_pi, b0_invalid},
+    {ITHR, 0, 255, ithr_invalid},
+    {NS, 0, 0, "N/S flag is invalid (must be N, n, S or s).\n", "NnSs"},
+    {MIN_BETA, 0, 90, "Parameter MIN_BETA is invalid (must be in range 0...90).\n"},
+    {DELTA, 0, half_pi, delta_invalid},
+    {GPP, 0.0001, HUGE_VAL, gpp_invalid},
+    {BETA, 0, HUGE_VAL, beta_invalid},
+};
+
+const cli_program program = {
+    "Velmora_Phase_Polar 1.2", "Polar maps of planets from telescope images",
+    "Velmora developers", 8, params, PARAM_COUNT, checks, sizeof checks / sizeof checks[0],
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double v[PARAM_COUNT];
+    if (!parse_command_line(program, argc, argv, v)) return 1;
+    const char* imgfile = argv[1 + IMGFILE];
+    const char* mapfile = argv[1 + MAPFILE];
+    const int nflag = (argv[1 + NS][0] == 'N' || argv[1 + NS][0] == 'n') ? 1 : -1;
+    const double xln = v[XLN], yln = v[YLN], xls = v[XLS], yls = v[YLS];
+    unsigned char rgb[3] = {0, 0, 0};
+
+    rgb_image img = nullptr;
+    int width = 0, height = 0;
+    if (!read_input_image(imgfile, img, width, height)) return 1;
+
+    const int size = 2 * polar_half_size(v[MIN_BETA], v[GPP]);
+    rgb_image map = malloc_rgb_image(size, size);
+    if (map == nullptr) fail_run("Memory allocation failed.\n", img, width, height, nullptr, 0, 0);
+
+    if (xln == xls && yln == yls)
+        fail_run("Invalid limb points.\n", img, width, height, map, size, size);
+    const double xh0 = (xln + xls) * 0.5;
+    const double yh0 = (yln + yls) * 0.5;
+    std::printf("Centroid of planet disk: x = %5.1f   y = %5.1f\n", xh0, yh0);
+    const double posangle = polar_axis_angle(xln, yln, xls, yls);
+    print_position_angle(posangle);
+
+    limb_walk_result walk;
+    if (!limb_walk(img, width, height, xh0, yh0, posangle, v[ITHR], rgb, walk))
+        fail_run("Limb of the planet disk could not be detected.\n", img, width, height, map, size,
+                 size);
+    std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", walk.rp);
+    std::printf("Refined centroid of planet disk: x = %5.1f   y = %5.1f\n", walk.xq, walk.yq);
+
+    const polar_view view = {nflag, v[CM], v[B0], v[DELTA], v[GPP], v[BETA],
+                             walk.xq, walk.yq, posangle, walk.rp};
+    project_polar(view, img, width, height, map, size, rgb);
+
+    if (!write_map_image(mapfile, map, size, size))
+        fail_run(nullptr, img, width, height, map, size, size);
+    free_rgb_image(img, width, height);
+    free_rgb_image(map, size, size);
+    return 0;
+}
