@@ -1,0 +1,137 @@
+// Synthetic planetary disks: a procedural banded planet seen through a
+// telescope, rendered to an 8-bit RGB raster and written as binary Netpbm.
+//
+// Image coordinates: x is the column (grows right), y the row (grows down),
+// integer positions are pixel centres, row 0 at the top.
+// Viewer frame on the unit sphere: x3 to the right (the east limb as
+// displayed), y3 up (towards the north pole when the position angle is 0),
+// z3 towards the viewer.
+// Longitudes are WEST longitudes in degrees (they grow westward); the central
+// meridian CM is the longitude at the disk centre. A positive B0 turns the
+// north pole away from the viewer: the disk centre is at latitude -B0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace render {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double deg = pi / 180.0;
+
+// One observation of the planet. The defaults make a 640 x 480 full disk
+// with its centre at the image centre.
+struct disk_scene {
+    int width = 640;
+    int height = 480;
+    double xc = 319.5;  // disk centre, image coordinates
+    double yc = 239.5;
+    double ra = 192.0;  // equatorial radius, pixels
+    double rp = 192.0;  // polar radius, pixels
+    double posangle_deg = 0.0;  // north turned counterclockwise from straight up
+    double cm_deg = 0.0;        // central meridian, west longitude
+    double b0_deg = 0.0;        // inclination of the north pole away from the viewer
+    double beta = 0.5;          // limb darkening: (1 + beta*mu) / (1 + beta)
+    double phase_deg = 0.0;     // sun towards the east (right) limb; negative: west
+    int supersample = 3;        // n x n sub-samples per pixel
+    double sky = 0.0;           // background level, 0...255, all three channels
+};
+
+// A point in the viewer frame; on the visible hemisphere z3 >= 0.
+struct view_point {
+    double x3 = 0.0;
+    double y3 = 0.0;
+    double z3 = 0.0;
+};
+
+struct image_point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct surface_point {
+    double lat_deg = 0.0;
+    double west_lon_deg = 0.0;  // 0 <= lon < 360
+};
+
+// The scene's trigonometry, worked out once for all samples.
+struct disk_view {
+    double xc, yc, ra, rp;
+    double cos_pa, sin_pa;
+    double cm_deg, cos_cm, sin_cm;
+    double cos_b0, sin_b0;
+    double sun_x, sun_z;  // sun direction in the viewer frame (sun_y is 0)
+    double beta;
+};
+
+disk_view make_disk_view(const disk_scene& scene);
+
+// Sphere: surface point to viewer frame (z3 < 0 on the far side).
+view_point view_from_surface(double lat_deg, double west_lon_deg, const disk_view& v);
+
+// Sphere: a visible point (z3 >= 0) back to latitude and west longitude.
+surface_point surface_from_view(const view_point& p, const disk_view& v);
+
+// Disk outline: viewer frame (x3, y3) to image position.
+image_point image_from_view(const view_point& p, const disk_view& v);
+
+// Image position to the viewer frame. True when inside the disk
+// (x3^2 + y3^2 < 1), with z3 = sqrt(1 - x3^2 - y3^2); false outside, where
+// x3 and y3 are still set and z3 is 0.
+bool view_from_image(double x, double y, const disk_view& v, view_point& p);
+
+// Whether the sun shines on a point of the visible hemisphere.
+bool is_lit(const view_point& p, const disk_view& v);
+
+// The planet-fixed unit vector (cos lat cos lon, cos lat sin lon, sin lat)
+// of a visible point, lon being the west longitude.
+void planet_from_view(const view_point& p, const disk_view& v, double planet[3]);
+
+// The planet's colours, 0...255 per channel (about 70...230), at a latitude
+// and west longitude: belts and zones, unlike north and south, three ovals
+// (see below), and patterned polar caps poleward of about 60 degrees.
+void texture_rgb(double lat_deg, double west_lon_deg, double out[3]);
+
+// The same at a planet-fixed unit vector; smooth everywhere, the poles too.
+void texture_rgb_planet(const double planet[3], double out[3]);
+
+// Positions of the ovals, for tests that look for them on a map.
+constexpr double red_oval_lat = -22.0, red_oval_lon = 60.0;      // reddish, southern
+constexpr double white_oval_lat = 33.0, white_oval_lon = 200.0;  // white, northern
+constexpr double dark_spot_lat = 6.0, dark_spot_lon = 300.0;     // dark, equatorial
+
+// The four limb points a user would click: the ends of the projected equator
+// (east: x3 = +1, west: x3 = -1) and of the polar axis (north: y3 = +1,
+// south: y3 = -1), all on the outline.
+struct limb_points {
+    image_point east, west, north, south;
+};
+limb_points disk_limb_points(const disk_scene& scene);
+
+// Renders the scene: width x height pixels, rows top-down, 3 bytes a pixel.
+// Each sub-sample is sky outside the disk, black (0) on the unlit side, and
+// texture * limb darkening on the lit side; their mean is rounded to nearest.
+// Empty when the scene is unusable (size or radii not positive, supersample
+// below 1, a value not finite).
+std::vector<unsigned char> render_disk(const disk_scene& scene);
+
+// How a raster is written. maxval 255: one byte a sample; 65535: each sample
+// v as v * 257, two bytes, most significant first. grey: P5 with the GREEN
+// channel as the grey value (a monochrome camera behind a green filter),
+// otherwise P6 with all three channels.
+struct ppm_encoding {
+    int maxval = 255;
+    bool grey = false;
+};
+
+// The whole file: "P6\n<w> <h>\n<maxval>\n" (or P5) and the raster.
+// Empty when rgb does not hold w * h * 3 bytes, the size is not positive or
+// maxval is neither 255 nor 65535.
+std::vector<unsigned char> encode_ppm(int w, int h, const std::vector<unsigned char>& rgb,
+                                      const ppm_encoding& enc = {});
+
+// Writes encode_ppm's bytes to path; false when they are empty or a write fails.
+bool write_ppm_file(const std::string& path, int w, int h, const std::vector<unsigned char>& rgb,
+                    const ppm_encoding& enc = {});
+
+}  // namespace render
