@@ -27,6 +27,30 @@ struct cli_param {
     double factor;     // applied after reading (degrees to radians, or 1)
 };
 
+// The parameters the programs have in common, as their usage text shows them.
+inline constexpr cli_param imgfile_param = {"IMGFILE", "Name of input image (PPM format)", false, 1};
+inline constexpr cli_param mapfile_param = {"MAPFILE", "Name of output map image (PPM format)",
+                                            false, 1};
+inline constexpr cli_param cm_param = {"CM", "Central meridian (degrees)", true, 1};
+inline constexpr cli_param b0_param = {
+    "B0", "Inclination of planet's equator against line of sight (degrees)", true, deg_to_rad};
+inline constexpr cli_param ithr_param = {
+    "ITHR", "Intensity threshold to separate planet from background", true, 1};
+inline constexpr cli_param delta_param = {"DELTA", "Angular range on disk to be mapped", true,
+                                          deg_to_rad};
+inline constexpr cli_param gpp_param = {"GPP", "Scale (degrees per pixel) of the map", true, 1};
+inline constexpr cli_param beta_param = {"BETA", "Limb darkening coefficient (approx. 0...2)", true,
+                                         1};
+// The northern and southern limb points of the phase and polar programs.
+inline constexpr cli_param xln_param = {"XLN", "Image X coordinate of northern limb of planet disk",
+                                        true, 1};
+inline constexpr cli_param yln_param = {"YLN", "Image Y coordinate of northern limb of planet disk",
+                                        true, 1};
+inline constexpr cli_param xls_param = {"XLS", "Image X coordinate of southern limb of planet disk",
+                                        true, 1};
+inline constexpr cli_param yls_param = {"YLS", "Image Y coordinate of southern limb of planet disk",
+                                        true, 1};
+
 // A check on one parameter, in the order the program runs them. With
 // `letters` set it is a text flag: its first character must be one of them.
 struct cli_check {

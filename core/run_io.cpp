@@ -90,3 +90,20 @@ void fail_run(const char* message, rgb_image img, int width, int height, rgb_ima
     free_rgb_image(map, map_width, map_height);
     std::exit(1);
 }
+
+rgb_image create_map_or_fail(int map_width, int map_height, rgb_image img, int width, int height)
+{
+    rgb_image map = malloc_rgb_image(map_width, map_height);
+    if (map == nullptr) fail_run("Memory allocation failed.\n", img, width, height, nullptr, 0, 0);
+    return map;
+}
+
+int finish_run(const char* mapfile, rgb_image img, int width, int height, rgb_image map,
+               int map_width, int map_height)
+{
+    if (!write_map_image(mapfile, map, map_width, map_height))
+        fail_run(nullptr, img, width, height, map, map_width, map_height);
+    free_rgb_image(img, width, height);
+    free_rgb_image(map, map_width, map_height);
+    return 0;
+}

@@ -16,18 +16,18 @@ using namespace equatorial_cli;
 enum { XLO = X1, YLO = Y1, XLW = X2, YLW = Y2 };
 
 const cli_param params[PARAM_COUNT] = {
-    {"IMGFILE", "Name of input image (PPM format)", false, 1},
-    {"MAPFILE", "Name of output map image (PPM format)", false, 1},
-    {"CM", "Central meridian (degrees)", true, 1},
-    {"B0", "Inclination of planet's equator against line of sight (degrees)", true, deg_to_rad},
+    imgfile_param,
+    mapfile_param,
+    cm_param,
+    b0_param,
     {"XLO", "Image X coordinate of eastern (right) limb", true, 1},
     {"YLO", "Image Y coordinate of eastern (right) limb", true, 1},
     {"XLW", "Image X coordinate of western (left) limb", true, 1},
     {"YLW", "Image Y coordinate of western (left) limb", true, 1},
-    {"ITHR", "Intensity threshold to separate planet from background", true, 1},
-    {"DELTA", "Angular range on disk to be mapped", true, deg_to_rad},
-    {"GPP", "Scale (degrees per pixel) of the map", true, 1},
-    {"BETA", "Limb darkening coefficient (approx. 0...2)", true, 1},
+    ithr_param,
+    delta_param,
+    gpp_param,
+    beta_param,
 };
 
 const cli_program program = {
@@ -53,8 +53,7 @@ int main(int argc, char** argv)
 
     const int map_width = equatorial_map_width(v[GPP]);
     const int map_height = equatorial_map_height(v[GPP]);
-    rgb_image map = malloc_rgb_image(map_width, map_height);
-    if (map == nullptr) fail_run("Memory allocation failed.\n", img, width, height, nullptr, 0, 0);
+    rgb_image map = create_map_or_fail(map_width, map_height, img, width, height);
 
     double xq, yq;
     if (!segment_disk(img, width, height, ithr, xq, yq))
@@ -78,9 +77,5 @@ int main(int argc, char** argv)
                                   disk.posangle, disk.ra, disk.rp};
     project_equatorial(view, img, width, height, map, map_width, map_height, rgb);
 
-    if (!write_map_image(mapfile, map, map_width, map_height))
-        fail_run(nullptr, img, width, height, map, map_width, map_height);
-    free_rgb_image(img, width, height);
-    free_rgb_image(map, map_width, map_height);
-    return 0;
+    return finish_run(mapfile, img, width, height, map, map_width, map_height);
 }

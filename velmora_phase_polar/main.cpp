@@ -17,20 +17,20 @@ enum {
 };
 
 const cli_param params[PARAM_COUNT] = {
-    {"IMGFILE", "Name of input image (PPM format)", false, 1},
-    {"MAPFILE", "Name of output map image (PPM format)", false, 1},
-    {"CM", "Central meridian (degrees)", true, 1},
-    {"B0", "Inclination of planet's equator against line of sight (degrees)", true, deg_to_rad},
-    {"XLN", "Image X coordinate of northern limb of planet disk", true, 1},
-    {"YLN", "Image Y coordinate of northern limb of planet disk", true, 1},
-    {"XLS", "Image X coordinate of southern limb of planet disk", true, 1},
-    {"YLS", "Image Y coordinate of southern limb of planet disk", true, 1},
-    {"ITHR", "Intensity threshold to separate planet from background", true, 1},
+    imgfile_param,
+    mapfile_param,
+    cm_param,
+    b0_param,
+    xln_param,
+    yln_param,
+    xls_param,
+    yls_param,
+    ithr_param,
     {"N/S", "Compute map of northern ('N' or 'n') or southern ('S' or 's') polar region", false, 1},
     {"MIN_BETA", "limit of latitude range", true, 1},
-    {"DELTA", "Angular range on disk to be mapped", true, deg_to_rad},
-    {"GPP", "Scale (degrees per pixel) of the map", true, 1},
-    {"BETA", "Limb darkening coefficient (approx. 0...2)", true, 1},
+    delta_param,
+    gpp_param,
+    beta_param,
 };
 
 const cli_check checks[] = {
@@ -66,8 +66,7 @@ int main(int argc, char** argv)
     if (!read_input_image(imgfile, img, width, height)) return 1;
 
     const int size = 2 * polar_half_size(v[MIN_BETA], v[GPP]);
-    rgb_image map = malloc_rgb_image(size, size);
-    if (map == nullptr) fail_run("Memory allocation failed.\n", img, width, height, nullptr, 0, 0);
+    rgb_image map = create_map_or_fail(size, size, img, width, height);
 
     if (xln == xls && yln == yls)
         fail_run("Invalid limb points.\n", img, width, height, map, size, size);
@@ -88,9 +87,5 @@ int main(int argc, char** argv)
                              walk.xq, walk.yq, posangle, walk.rp};
     project_polar(view, img, width, height, map, size, rgb);
 
-    if (!write_map_image(mapfile, map, size, size))
-        fail_run(nullptr, img, width, height, map, size, size);
-    free_rgb_image(img, width, height);
-    free_rgb_image(map, size, size);
-    return 0;
+    return finish_run(mapfile, img, width, height, map, size, size);
 }
