@@ -27,6 +27,25 @@ temp_dirs& all_temp_dirs()
     return dirs;
 }
 
+// Under AddressSanitizer a refused huge allocation also makes the runtime
+// print a warning of its own; it isn't the program's output.
+std::string without_sanitizer_warnings(const std::string& text)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        const bool warning = line.rfind("==", 0) == 0 &&
+                             line.find("==WARNING: AddressSanitizer failed to allocate") !=
+                                 std::string::npos;
+        if (!warning) kept += line;
+        start = end;
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::string read_file(const std::string& path)
@@ -84,6 +103,6 @@ run_result run_program(const std::string& program, const std::vector<std::string
     run_result r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    r.err = without_sanitizer_warnings(read_file(err_path));
     return r;
 }
