@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ephem {
+
+struct command_line {
+    bool json;
+    std::string planet;
+    std::string time;
+};
+
+// [--json] PLANET TIME (the arguments after the program name); nullopt calls for the usage text.
+std::optional<command_line> read_command_line(std::span<const char* const> args);
+
+std::string usage_text(std::string_view program);
+
+}  // namespace ephem
