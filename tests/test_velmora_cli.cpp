@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
+#include "disk_geometry.h"
 #include "fixtures.h"
+#include "reference.h"
+#include "segment.h"
 #include "run_program.h"
 
 namespace {
@@ -217,4 +221,36 @@ TEST(VelmoraRun, GivesTheSameMapForLimbPointsInEitherOrder)
     std::swap(swapped[3], swapped[5]);
     ASSERT_EQ(run_program(VELMORA_BIN, args(s, swapped)).status, 0);
     EXPECT_EQ(read_file(s.map), first);
+}
+
+TEST(VelmoraRun, WritesExactlyTheMapTheFormulasGive)
+{
+    // The same fixture measured and projected in-process, pixel by pixel.
+    const scene s = make_scene();
+    const std::vector<std::string> numbers = {"30", "12", "100", "50", "20", "51", "30", "75", "1.5", "0.7"};
+    ASSERT_EQ(run_program(VELMORA_BIN, args(s, numbers)).status, 0);
+
+    const auto raster = make_raster(120, 100, [](int x, int y, int c) -> unsigned char {
+        const double dx = x - 60, dy = y - 50;
+        if (dx * dx + dy * dy >= 40 * 40) return 0;
+        return static_cast<unsigned char>(c == 0 ? 60 + x : c == 1 ? 60 + y : 120);
+    });
+    rgb_image img = store_from_raster(120, 100, raster);
+    double xq, yq;
+    ASSERT_TRUE(segment_disk(img, 120, 100, 30, xq, yq));
+    disk_radii disk;
+    disk.posangle = eastwest_posangle(xq, yq, 100, 50, 20, 51);
+    unsigned char rgb[3] = {0, 0, 0};
+    ASSERT_TRUE(measure_radii(img, 120, 100, xq, yq, 30, rgb, disk));
+    const equatorial_view v = {30, 12 * deg_to_rad, 75 * deg_to_rad, 1.5, 0.7, xq, yq,
+                               disk.posangle, disk.ra, disk.rp};
+    rgb_image map = malloc_rgb_image(240, 120);
+    reference_equatorial(v, img, 120, 100, map, 240, 120, rgb);
+    const std::string expected =
+        "P6\n# map image created by Velmora\n240 120\n255\n" +
+        std::string(reinterpret_cast<const char*>(rgb_raster(map)), 240 * 120 * 3);
+    EXPECT_NE(expected.find_first_not_of('\0', 40), std::string::npos);  // not a black map
+    EXPECT_EQ(read_file(s.map), expected);
+    free_rgb_image(map, 240, 120);
+    free_rgb_image(img, 120, 100);
 }
