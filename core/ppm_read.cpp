@@ -52,6 +52,15 @@ bool read_number(std::FILE* f, long limit, long& value)
 
 size_t sample_bytes(const ppm_header& h) { return h.maxval > 255 ? 2 : 1; }
 
+// One raster sample scaled to 0...255. A sample above maxval is out of the
+// image's own range; it counts as maxval, so that it can't wrap round to a
+// dark value.
+unsigned char read_sample(const unsigned char* in, size_t bytes, unsigned maxval)
+{
+    const unsigned v = bytes == 2 ? (in[0] << 8 | in[1]) : in[0];
+    return static_cast<unsigned char>(scale_sample(v < maxval ? v : maxval, maxval));
+}
+
 }  // namespace
 
 ppm_status read_ppm_header(std::FILE* f, ppm_header& header)
@@ -118,15 +127,12 @@ ppm_status read_ppm_raster(std::FILE* f, const ppm_header& header, rgb_image img
         const unsigned char* in = chunk.data();
         const size_t samples = n * header.channels;
         if (header.channels == 3) {
-            for (size_t s = 0; s < samples; s++, in += bytes) {
-                const unsigned v = bytes == 2 ? (in[0] << 8 | in[1]) : in[0];
-                out[s] = static_cast<unsigned char>(scale_sample(v, maxval));
-            }
+            for (size_t s = 0; s < samples; s++, in += bytes)
+                out[s] = read_sample(in, bytes, maxval);
             out += samples;
         } else {
             for (size_t s = 0; s < samples; s++, in += bytes, out += 3) {
-                const unsigned v = bytes == 2 ? (in[0] << 8 | in[1]) : in[0];
-                const unsigned char g = static_cast<unsigned char>(scale_sample(v, maxval));
+                const unsigned char g = read_sample(in, bytes, maxval);
                 out[0] = out[1] = out[2] = g;
             }
         }

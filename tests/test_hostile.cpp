@@ -1,0 +1,638 @@
+// Hostile, odd and extreme inputs for all three mapping programs, run as
+// built. A run either writes a correct map and exits 0, or writes one line on
+// the standard error stream, leaves nothing behind and exits 1; never a
+// crash, a hang or a huge allocation.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "ppm_read.h"
+#include "run_program.h"
+#ifdef VELMORA_HAVE_RENDER
+#include "render.h"
+#endif
+
+namespace {
+
+// Every run is stopped after this long; a run that needs it has hung.
+constexpr unsigned run_limit_seconds = 10;
+
+struct timed_result {
+    run_result r;
+    double seconds = 0;
+};
+
+// run_program under coreutils' timeout, which kills a run that hangs.
+timed_result run_timed(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<std::string> a = {"-s", "KILL", std::to_string(run_limit_seconds), program};
+    a.insert(a.end(), args.begin(), args.end());
+    const auto start = std::chrono::steady_clock::now();
+    timed_result t;
+    t.r = run_program("/usr/bin/timeout", a);
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return t;
+}
+
+// The peak memory of the largest program this test process has run so far.
+long largest_child_rss_kb()
+{
+    struct rusage usage {
+    };
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+std::set<std::string> folder_contents(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// One of the three programs: its parameters after IMGFILE and MAPFILE, a
+// set of values that maps the test disk, and the messages its own checks
+// on the image and the limb can give.
+struct program {
+    const char* bin;
+    std::vector<std::string> names;
+    std::vector<std::string> good;
+    std::vector<std::string> own_messages;
+};
+
+const std::vector<std::string> geometry_messages = {
+    "Image has no sufficiently bright pixels.\n",
+    "Invalid limb points.\n",
+    "Limb of the planet disk could not be detected.\n",
+    "Memory allocation failed.\n",
+};
+
+// The test disk: radius 40 around (60, 50) on 120 x 100 pixels.
+const program programs[] = {
+    {VELMORA_BIN,
+     {"CM", "B0", "XLO", "YLO", "XLW", "YLW", "ITHR", "DELTA", "GPP", "BETA"},
+     {"120", "-5", "100", "50", "20", "51", "30", "80", "2", "0.8"},
+     geometry_messages},
+    {VELMORA_PHASE_BIN,
+     {"CM", "B0", "XLN", "YLN", "XLS", "YLS", "ITHR", "DELTA", "GPP", "BETA"},
+     {"120", "-5", "60", "10", "60", "90", "30", "80", "2", "0.8"},
+     geometry_messages},
+    {VELMORA_POLAR_BIN,
+     {"CM", "B0", "XLN", "YLN", "XLS", "YLS", "ITHR", "N/S", "MIN_BETA", "DELTA", "GPP", "BETA"},
+     {"120", "-5", "60", "10", "60", "90", "30", "N", "0", "80", "2", "0.8"},
+     geometry_messages},
+};
+
+std::string short_name(const program& p)
+{
+    return std::filesystem::path(p.bin).filename();
+}
+
+// The program's values with some parameters changed, by name.
+std::vector<std::string> values_with(const program& p,
+                                     const std::vector<std::pair<std::string, std::string>>& set)
+{
+    std::vector<std::string> v = p.good;
+    for (const auto& [name, value] : set) {
+        const auto it = std::find(p.names.begin(), p.names.end(), name);
+        if (it == p.names.end()) throw std::runtime_error("no parameter " + name);
+        v[it - p.names.begin()] = value;
+    }
+    return v;
+}
+
+std::vector<std::string> command(const std::string& img, const std::string& map,
+                                 const std::vector<std::string>& values)
+{
+    std::vector<std::string> a = {img, map};
+    a.insert(a.end(), values.begin(), values.end());
+    return a;
+}
+
+std::vector<unsigned char> disk_pixels()
+{
+    return disk_raster(120, 100, 60, 50, 40, 200);
+}
+
+std::string plain_disk()
+{
+    return ppm_bytes(120, 100, disk_pixels());
+}
+
+// The run failed as it must: status 1, exactly `message` on the standard
+// error stream, no closing line, nothing new in the run's folder, in time.
+void expect_rejected(const timed_result& t, const std::string& message, const std::string& dir,
+                     const std::set<std::string>& before, const std::string& what)
+{
+    EXPECT_EQ(t.r.status, 1) << what;
+    EXPECT_EQ(t.r.err, message) << what;
+    EXPECT_EQ(t.r.out.find("Map written"), std::string::npos) << what;
+    EXPECT_EQ(folder_contents(dir), before) << what << ": a file was left behind";
+    EXPECT_LT(t.seconds, run_limit_seconds) << what;
+}
+
+}  // namespace
+
+TEST(HostileInput, EveryProgramRejectsABadImageWithOneLine)
+{
+    const std::string raster = plain_disk().substr(std::string("P6\n120 100\n255\n").size());
+    const std::string not_binary = "Input image file %s is not a binary PPM or PGM image.\n";
+    const std::string bad_header = "Input image file %s has an invalid header.\n";
+    const std::string truncated = "Input image file %s is truncated.\n";
+    struct row {
+        const char* label;
+        std::string bytes;
+        std::string message;
+    } rows[] = {
+        {"empty file", "", not_binary},
+        {"magic line alone", "P6\n", bad_header},
+        {"plain P3", "P3\n2 1\n255\n1 2 3 4 5 6\n", not_binary},
+        {"plain P2", "P2\n2 1\n255\n1 2\n", not_binary},
+        {"text file", "Jupiter, 2026-12-24 02:10 UT, seeing 3/5\n", not_binary},
+        {"negative width", "P6\n-120 100\n255\n" + raster, bad_header},
+        {"negative height", "P6\n120 -100\n255\n" + raster, bad_header},
+        {"zero width", "P6\n0 100\n255\n" + raster, bad_header},
+        {"zero height", "P6\n120 0\n255\n" + raster, bad_header},
+        {"letters as width", "P6\nabc 100\n255\n" + raster, bad_header},
+        {"letters as height", "P6\n120 x\n255\n" + raster, bad_header},
+        {"maxval 0", "P6\n120 100\n0\n" + raster, bad_header},
+        {"maxval 70000", "P6\n120 100\n70000\n" + raster, bad_header},
+        {"no maxval", "P6\n120 100\n", bad_header},
+        {"no maxval before the raster", "P6\n120 100\n" + raster, bad_header},
+        {"raster one byte short", "P6\n120 100\n255\n" + raster.substr(1), truncated},
+        {"raster half missing", "P6\n120 100\n255\n" + raster.substr(raster.size() / 2), truncated},
+        {"8-bit raster behind a 16-bit header", "P6\n120 100\n65535\n" + raster, truncated},
+        {"100000 x 100000 over a small file", "P6\n100000 100000\n255\n" + raster, truncated},
+        {"2147483647 x 2147483647", "P6\n2147483647 2147483647\n255\n" + raster, truncated},
+        {"end of file in a comment", "P6\n# Jupiter, red filter", bad_header},
+        {"end of file in a comment after the size", "P6\n120 100\n# red filter", bad_header},
+    };
+    for (const program& p : programs) {
+        for (const row& r : rows) {
+            const std::string dir = make_temp_dir();
+            const std::string img = dir + "/in.ppm";
+            write_file(img, r.bytes);
+            const auto before = folder_contents(dir);
+            const timed_result t = run_timed(p.bin, command(img, dir + "/map.ppm", p.good));
+            char message[512];
+            std::snprintf(message, sizeof message, r.message.c_str(), img.c_str());
+            expect_rejected(t, message, dir, before, short_name(p) + ": " + r.label);
+        }
+    }
+}
+
+TEST(HostileInput, EveryProgramRejectsAPathItCannotUseWithOneLine)
+{
+    for (const program& p : programs) {
+        const std::string dir = make_temp_dir();
+        const std::string img = dir + "/in.ppm";
+        write_file(img, plain_disk());
+        const std::string folder = dir + "/folder";
+        std::filesystem::create_directory(folder);
+        struct row {
+            const char* label;
+            std::string img, map, message;
+        } rows[] = {
+            {"missing IMGFILE", dir + "/missing.ppm", dir + "/map.ppm",
+             "Cannot open input image file " + dir + "/missing.ppm.\n"},
+            {"directory as IMGFILE", folder, dir + "/map.ppm",
+             "Cannot open input image file " + folder + ".\n"},
+            {"directory as MAPFILE", img, folder, "Cannot open file " + folder + " for writing.\n"},
+            {"MAPFILE in a missing folder", img, dir + "/no/such/map.ppm",
+             "Cannot open file " + dir + "/no/such/map.ppm for writing.\n"},
+        };
+        for (const row& r : rows) {
+            const auto before = folder_contents(dir);
+            const timed_result t = run_timed(p.bin, command(r.img, r.map, p.good));
+            expect_rejected(t, r.message, dir, before, short_name(p) + ": " + r.label);
+            EXPECT_TRUE(folder_contents(folder).empty()) << r.label;
+        }
+    }
+}
+
+TEST(HostileInput, EveryProgramReportsAFullDeviceAndLeavesTheDevice)
+{
+    const std::string dir = make_temp_dir();
+    const std::string full = dir + "/full";
+    // A private copy of /dev/full (major 1, minor 7): writes fail with ENOSPC.
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "mknod is not permitted here";
+    const std::string img = dir + "/in.ppm";
+    write_file(img, plain_disk());
+    for (const program& p : programs) {
+        const auto before = folder_contents(dir);
+        const timed_result t = run_timed(p.bin, command(img, full, p.good));
+        expect_rejected(t, "Cannot write map file " + full + ".\n", dir, before, short_name(p));
+        struct stat st {
+        };
+        ASSERT_EQ(lstat(full.c_str(), &st), 0) << short_name(p) << " removed the device";
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, 7));
+    }
+}
+
+TEST(HostileInput, EveryProgramRejectsEveryNumericParameterThatIsNotANumber)
+{
+    const std::string dir = make_temp_dir();
+    const std::string img = dir + "/in.ppm";
+    write_file(img, plain_disk());
+    const char* junk[] = {"abc", "12x", "nan", "inf", "1e999", ""};
+    for (const program& p : programs) {
+        for (const std::string& name : p.names) {
+            if (name == "N/S") continue;  // a letter flag, with its own check
+            for (const char* j : junk) {
+                const auto before = folder_contents(dir);
+                const timed_result t =
+                    run_timed(p.bin, command(img, dir + "/map.ppm", values_with(p, {{name, j}})));
+                expect_rejected(t, "Parameter <" + name + "> is not a number.\n", dir, before,
+                                short_name(p) + " " + name + "=\"" + j + "\"");
+                EXPECT_EQ(t.r.out, "");
+            }
+        }
+    }
+}
+
+#ifdef VELMORA_HAVE_RENDER
+namespace {
+
+// A rendered, banded, oblate planet with limb darkening, tilted and turned.
+struct rendered {
+    render::disk_scene scene;
+    std::vector<unsigned char> rgb;
+    render::limb_points limb;
+};
+
+rendered render_planet()
+{
+    rendered r;
+    r.scene.width = 160;
+    r.scene.height = 120;
+    r.scene.xc = 80.3;
+    r.scene.yc = 58.6;
+    r.scene.ra = 48;
+    r.scene.rp = 45;
+    r.scene.posangle_deg = 8;
+    r.scene.cm_deg = 40;
+    r.scene.b0_deg = 12;
+    r.scene.supersample = 2;
+    r.rgb = render::render_disk(r.scene);
+    r.limb = render::disk_limb_points(r.scene);
+    return r;
+}
+
+std::string text(const std::vector<unsigned char>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string num(double v)
+{
+    return std::to_string(v);
+}
+
+// The values for each program on the rendered planet, in its order.
+std::vector<std::string> planet_values(const program& p, const rendered& r)
+{
+    const auto& l = r.limb;
+    if (std::string(p.bin) == VELMORA_BIN)
+        return {"40",          "12", num(l.east.x), num(l.east.y), num(l.west.x),
+                num(l.west.y), "20", "80",          "2",           "0.5"};
+    if (std::string(p.bin) == VELMORA_PHASE_BIN)
+        return {"40", "12", num(l.north.x), num(l.north.y), num(l.south.x), num(l.south.y), "20",
+                "80", "2",  "0.5"};
+    return {
+        "40", "12", num(l.north.x), num(l.north.y), num(l.south.x), num(l.south.y), "20", "N", "10",
+        "80", "2",  "0.5"};
+}
+
+struct map_run {
+    timed_result t;
+    std::string map;
+};
+
+// The map path is in the closing line: runs to compare share it.
+map_run map_of(const program& p, const std::string& bytes, const std::vector<std::string>& values,
+               const std::string& map)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/in.ppm", bytes);
+    std::filesystem::remove(map);
+    map_run m{run_timed(p.bin, command(dir + "/in.ppm", map, values)), read_file(map)};
+    std::filesystem::remove(map);
+    return m;
+}
+
+std::string replace_header(const std::string& plain, const std::string& old_header,
+                           const std::string& new_header)
+{
+    EXPECT_EQ(plain.substr(0, old_header.size()), old_header);
+    return new_header + plain.substr(old_header.size());
+}
+
+}  // namespace
+
+TEST(AcceptedVariant, EveryProgramMakesTheSameMapAsFromThePlainFile)
+{
+    const rendered r = render_planet();
+    ASSERT_FALSE(r.rgb.empty());
+    const std::string plain = text(render::encode_ppm(160, 120, r.rgb));
+    const std::string h = "P6\n160 120\n255\n";
+
+    // A grey image, and the colour image whose three channels equal it.
+    std::vector<unsigned char> grey_rgb(r.rgb.size());
+    for (size_t i = 0; i < r.rgb.size(); i += 3)
+        grey_rgb[i] = grey_rgb[i + 1] = grey_rgb[i + 2] = r.rgb[i + 1];
+    const std::string grey_as_p6 = text(render::encode_ppm(160, 120, grey_rgb));
+
+    struct row {
+        const char* label;
+        std::string bytes;
+        const std::string* same_as;
+    } rows[] = {
+        {"header on one line", replace_header(plain, h, "P6 160 120 255\n"), &plain},
+        {"comment after the size line", replace_header(plain, h, "P6\n160 120\n# Jupiter\n255\n"),
+         &plain},
+        {"300-character comment line",
+         replace_header(plain, h, "P6\n#" + std::string(299, 'c') + "\n160 120\n255\n"), &plain},
+        {"CR LF line ends", replace_header(plain, h, "P6\r\n160 120\r\n255\r\n"), &plain},
+        {"trailing bytes", plain + "trailing\n" + std::string(1000, '\xff'), &plain},
+        {"16 bits", text(render::encode_ppm(160, 120, r.rgb, {65535, false})), &plain},
+        {"P5 grey", text(render::encode_ppm(160, 120, r.rgb, {255, true})), &grey_as_p6},
+        {"P5 grey, 16 bits", text(render::encode_ppm(160, 120, r.rgb, {65535, true})), &grey_as_p6},
+    };
+    for (const program& p : programs) {
+        const std::vector<std::string> values = planet_values(p, r);
+        const std::string map = make_temp_dir() + "/map.ppm";
+        const map_run colour = map_of(p, plain, values, map);
+        const map_run grey = map_of(p, grey_as_p6, values, map);
+        for (const map_run* m : {&colour, &grey}) {
+            ASSERT_EQ(m->t.r.status, 0) << short_name(p) << " " << m->t.r.err;
+            // A map with the planet on it, not a black field.
+            ASSERT_GT(
+                std::count_if(m->map.begin() + 50, m->map.end(), [](char c) { return c != 0; }),
+                1000)
+                << short_name(p);
+        }
+        for (const row& v : rows) {
+            const map_run& want = v.same_as == &plain ? colour : grey;
+            const map_run got = map_of(p, v.bytes, values, map);
+            const std::string what = short_name(p) + ": " + v.label;
+            EXPECT_EQ(got.t.r.status, 0) << what << " " << got.t.r.err;
+            EXPECT_EQ(got.t.r.err, "") << what;
+            EXPECT_EQ(got.t.r.out, want.t.r.out) << what;
+            EXPECT_TRUE(got.map == want.map) << what << ": the maps differ";
+        }
+    }
+}
+#endif
+
+namespace {
+
+std::string tiny_image(int size)
+{
+    return ppm_bytes(size, size,
+                     std::vector<unsigned char>(static_cast<size_t>(size) * size * 3, 200));
+}
+
+}  // namespace
+
+TEST(ExtremeParameter, EveryProgramWritesAMapOrGivesItsOwnMessage)
+{
+    struct row {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>>
+            set;            // by name; absent names skip the program
+        std::string image;  // empty: the test disk
+    } rows[] = {
+        {"B0 90", {{"B0", "90"}}, ""},
+        {"B0 -90", {{"B0", "-90"}}, ""},
+        {"DELTA 90", {{"DELTA", "90"}}, ""},
+        {"B0 and DELTA 90", {{"B0", "90"}, {"DELTA", "90"}}, ""},
+        {"BETA 1e6", {{"BETA", "1e6"}}, ""},
+        {"ITHR 0", {{"ITHR", "0"}}, ""},
+        {"ITHR 255", {{"ITHR", "255"}}, ""},
+        {"east limb at +1e300", {{"XLO", "1e300"}}, ""},
+        {"limb points at +-1e300",
+         {{"XLO", "1e300"}, {"YLO", "-1e300"}, {"XLW", "-1e300"}, {"YLW", "1e300"}},
+         ""},
+        {"limb points at +-1e300",
+         {{"XLN", "1e300"}, {"YLN", "-1e300"}, {"XLS", "-1e300"}, {"YLS", "1e300"}},
+         ""},
+        {"limb points far off on one side",
+         {{"XLN", "1e300"}, {"YLN", "1e300"}, {"XLS", "1e300"}, {"YLS", "-1e300"}},
+         ""},
+        {"1 x 1 image", {{"XLO", "1"}, {"YLO", "0"}, {"XLW", "-1"}, {"YLW", "0"}}, tiny_image(1)},
+        {"1 x 1 image", {{"XLN", "0"}, {"YLN", "-1"}, {"XLS", "0"}, {"YLS", "1"}}, tiny_image(1)},
+        {"2 x 2 image",
+         {{"XLO", "1.5"}, {"YLO", "0.5"}, {"XLW", "-0.5"}, {"YLW", "0.5"}},
+         tiny_image(2)},
+        {"2 x 2 image",
+         {{"XLN", "0.5"}, {"YLN", "-0.5"}, {"XLS", "0.5"}, {"YLS", "1.5"}},
+         tiny_image(2)},
+    };
+    for (const program& p : programs) {
+        for (const row& r : rows) {
+            bool applies = true;
+            for (const auto& s : r.set)
+                applies = applies && std::count(p.names.begin(), p.names.end(), s.first) > 0;
+            if (!applies) continue;
+            const std::string dir = make_temp_dir();
+            write_file(dir + "/in.ppm", r.image.empty() ? plain_disk() : r.image);
+            const auto before = folder_contents(dir);
+            const std::string map = dir + "/map.ppm";
+            const timed_result t =
+                run_timed(p.bin, command(dir + "/in.ppm", map, values_with(p, r.set)));
+            const std::string what = short_name(p) + ": " + r.label;
+            ASSERT_TRUE(t.r.status == 0 || t.r.status == 1) << what << " ended by a signal";
+            EXPECT_LT(t.seconds, run_limit_seconds) << what;
+            if (t.r.status == 0) {
+                EXPECT_EQ(t.r.err, "") << what;
+                EXPECT_NE(t.r.out.find("Map written to PPM image file " + map + "\n"),
+                          std::string::npos)
+                    << what;
+                const std::string bytes = read_file(map);
+                std::FILE* f = std::fopen(map.c_str(), "rb");
+                ASSERT_NE(f, nullptr) << what;
+                ppm_header h;
+                EXPECT_EQ(read_ppm_header(f, h), ppm_status::ok) << what;
+                EXPECT_EQ(check_ppm_length(f, h), ppm_status::ok) << what;
+                std::fclose(f);
+            } else {
+                EXPECT_NE(std::find(p.own_messages.begin(), p.own_messages.end(), t.r.err),
+                          p.own_messages.end())
+                    << what << ": " << t.r.err;
+                EXPECT_EQ(t.r.out.find("Map written"), std::string::npos) << what;
+                EXPECT_EQ(folder_contents(dir), before) << what;
+            }
+        }
+    }
+}
+
+TEST(ExtremeParameter, EveryProgramGivesTheRangeMessageForDeltaMinus90)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/in.ppm", plain_disk());
+    for (const program& p : programs) {
+        const auto before = folder_contents(dir);
+        const timed_result t = run_timed(
+            p.bin, command(dir + "/in.ppm", dir + "/map.ppm", values_with(p, {{"DELTA", "-90"}})));
+        expect_rejected(t,
+                        "Maximum latitude and longitude range <DELTA> is invalid (must be in range "
+                        "0...90).\n",
+                        dir, before, short_name(p));
+    }
+}
+
+TEST(ExtremeParameter, EveryProgramFailsAMapTooLargeOrTooSmallAtOnce)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/in.ppm", plain_disk());
+    // GPP 0.0001 asks for terabytes; GPP 400 for a map with no rows.
+    for (const char* gpp : {"0.0001", "400"}) {
+        for (const program& p : programs) {
+            const auto before = folder_contents(dir);
+            const timed_result t = run_timed(
+                p.bin, command(dir + "/in.ppm", dir + "/map.ppm", values_with(p, {{"GPP", gpp}})));
+            const std::string what = short_name(p) + " GPP " + gpp;
+            expect_rejected(t, "Memory allocation failed.\n", dir, before, what);
+            EXPECT_EQ(t.r.out, "width = 120   height = 100\n") << what;
+        }
+    }
+    // No run touched anything near a gigabyte (the sanitizers' own shadow
+    // memory stays far below this).
+    EXPECT_LT(largest_child_rss_kb(), 512 * 1024);
+}
+
+TEST(ExtremeParameter, LimbDarkeningClampsAtWhiteAndNeverWraps)
+{
+    const std::string dir = make_temp_dir();
+    const std::string img = dir + "/in.ppm";
+    // A textured disk, so that the correction meets every level of colour.
+    write_file(
+        img,
+        ppm_bytes(120, 100, make_raster(120, 100, [](int x, int y, int c) -> unsigned char {
+                      const double dx = x - 60, dy = y - 50;
+                      if (dx * dx + dy * dy >= 40 * 40) return 0;
+                      return static_cast<unsigned char>(c == 0 ? 60 + x : c == 1 ? 60 + y : 120);
+                  })));
+    for (const program& p : programs) {
+        std::string maps[2];
+        const char* betas[2] = {"0", "1e6"};
+        for (int k = 0; k < 2; k++) {
+            const std::string map = dir + "/map.ppm";
+            const timed_result t =
+                run_timed(p.bin, command(img, map, values_with(p, {{"BETA", betas[k]}})));
+            ASSERT_EQ(t.r.status, 0) << short_name(p) << " " << t.r.err;
+            maps[k] = read_file(map);
+            std::filesystem::remove(map);
+        }
+        ASSERT_EQ(maps[0].size(), maps[1].size());
+        // The factor (1 + BETA) / (1 + BETA mu) is at least 1: no channel can
+        // come out darker than without it, and those it lifts past 255 stay white.
+        size_t darker = 0, lifted_to_white = 0;
+        for (size_t i = 0; i < maps[0].size(); i++) {
+            const unsigned char a = maps[0][i], b = maps[1][i];
+            if (b < a) darker++;
+            if (b == 255 && a != 255) lifted_to_white++;
+        }
+        EXPECT_EQ(darker, 0u) << short_name(p);
+        EXPECT_GT(lifted_to_white, 1000u) << short_name(p);
+    }
+}
+
+namespace {
+
+// Reads a file as the programs do, checking what the fuzzer checks: every
+// accepted sample is the nearest 0...255 value, a sample above maxval
+// counting as maxval.
+void expect_read_safely(const std::string& path)
+{
+    const std::string bytes = read_file(path);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    ppm_header h;
+    ppm_status status = read_ppm_header(f, h);
+    if (status == ppm_status::ok) status = check_ppm_length(f, h);
+    if (status == ppm_status::ok) {
+        const size_t start = static_cast<size_t>(std::ftell(f));
+        rgb_image img = malloc_rgb_image(h.width, h.height);
+        ASSERT_NE(img, nullptr) << path;
+        ASSERT_EQ(read_ppm_raster(f, h, img), ppm_status::ok) << path;
+        const size_t wide = h.maxval > 255 ? 2 : 1;
+        const unsigned maxval = static_cast<unsigned>(h.maxval);
+        const unsigned char* out = rgb_raster(img);
+        for (size_t i = 0; i < static_cast<size_t>(h.width) * h.height * 3; i++) {
+            const size_t s = h.channels == 3 ? i : i / 3;
+            const unsigned char* in =
+                reinterpret_cast<const unsigned char*>(bytes.data()) + start + s * wide;
+            unsigned v = wide == 2 ? (in[0] << 8 | in[1]) : in[0];
+            if (v > maxval) v = maxval;
+            const unsigned want =
+                static_cast<unsigned>((2ull * v * 255 + maxval) / (2ull * maxval));
+            EXPECT_EQ(out[i], want) << path << " sample " << i;
+        }
+        free_rgb_image(img, h.width, h.height);
+    }
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST(FuzzRegression, EveryInputTheFuzzerFoundIsReadRightAndRunsCleanly)
+{
+    const std::string dir = std::string(VELMORA_TEST_DATA) + "/fuzz";
+    std::vector<std::string> inputs;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) inputs.push_back(e.path());
+    ASSERT_FALSE(inputs.empty()) << dir;
+    for (const std::string& in : inputs) {
+        expect_read_safely(in);
+        for (const program& p : programs) {
+            const std::string out_dir = make_temp_dir();
+            const timed_result t = run_timed(p.bin, command(in, out_dir + "/map.ppm", p.good));
+            const std::string what = short_name(p) + " on " + in;
+            ASSERT_TRUE(t.r.status == 0 || t.r.status == 1) << what;
+            EXPECT_LT(t.seconds, run_limit_seconds) << what;
+            const bool wrote = file_exists(out_dir + "/map.ppm");
+            EXPECT_EQ(wrote, t.r.status == 0) << what;
+            if (t.r.status == 1) {
+                EXPECT_EQ(std::count(t.r.err.begin(), t.r.err.end(), '\n'), 1) << what << t.r.err;
+            }
+        }
+    }
+}
+
+TEST(FuzzRegression, SamplesAboveMaxvalCountAsMaxval)
+{
+    // maxval 55 with samples of 137: once they wrapped round to dark values.
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/p6.ppm", std::string("P6\n2 1\n55\n\x89\x37\x00\x37\x1c\x89", 16));
+    write_file(dir + "/p5.pgm", std::string("P5\n2 1\n1000\n\xff\xff\x01\xf4", 16));
+    std::FILE* f = std::fopen((dir + "/p6.ppm").c_str(), "rb");
+    ppm_header h;
+    ASSERT_EQ(read_ppm_header(f, h), ppm_status::ok);
+    rgb_image img = malloc_rgb_image(h.width, h.height);
+    ASSERT_EQ(read_ppm_raster(f, h, img), ppm_status::ok);
+    std::fclose(f);
+    EXPECT_EQ(std::vector<unsigned char>(rgb_raster(img), rgb_raster(img) + 6),
+              (std::vector<unsigned char>{255, 255, 0, 255, 130, 255}));
+    free_rgb_image(img, h.width, h.height);
+
+    f = std::fopen((dir + "/p5.pgm").c_str(), "rb");
+    ASSERT_EQ(read_ppm_header(f, h), ppm_status::ok);
+    img = malloc_rgb_image(h.width, h.height);
+    ASSERT_EQ(read_ppm_raster(f, h, img), ppm_status::ok);
+    std::fclose(f);
+    EXPECT_EQ(std::vector<unsigned char>(rgb_raster(img), rgb_raster(img) + 6),
+              (std::vector<unsigned char>{255, 255, 255, 128, 128, 128}));
+    free_rgb_image(img, h.width, h.height);
+}

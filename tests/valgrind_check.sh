@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs each mapping program once on a rendered disk and once into a full
+# device under valgrind: no leak, no invalid access, on success and failure.
+# Usage: tests/valgrind_check.sh BUILD_DIR   (a build without sanitizers)
+set -euo pipefail
+build=${1:?usage: valgrind_check.sh BUILD_DIR}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$build/tools/render_disk" --out "$work/disk.ppm" --size 160x120 --centre 80,60 --radius 45 \
+  --posangle 6 --cm 40 --b0 10 >/dev/null
+
+full="$work/full"
+mknod "$full" c 1 7 2>/dev/null || full=/dev/full
+
+vg=(valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=all
+    --errors-for-leak-kinds=definite,indirect,possible)
+status=0
+check() {  # check WANT_STATUS PROGRAM ARGS...
+  local want=$1; shift
+  local rc=0
+  "${vg[@]}" --log-file="$work/vg.log" "$@" >"$work/out" 2>"$work/err" || rc=$?
+  if [ "$rc" -ne "$want" ] || [ -s "$work/vg.log" ]; then
+    echo "FAIL (exit $rc, want $want): $*"; cat "$work/vg.log" "$work/err"; status=1
+  else
+    local said; said=$(cat "$work/err"); [ -n "$said" ] || said=$(tail -n1 "$work/out")
+    echo "valgrind clean, exit $rc: $(basename "$1"): $said"
+  fi
+}
+
+for map in "$work/map.ppm" "$full"; do
+  want=0; [ "$map" = "$full" ] && want=1
+  check $want "$build/velmora/velmora" "$work/disk.ppm" "$map" 40 10 125 60 35 60 30 80 2 0.5
+  check $want "$build/velmora_phase/velmora_phase" "$work/disk.ppm" "$map" 40 10 80 15 80 105 30 80 2 0.5
+  check $want "$build/velmora_phase_polar/velmora_phase_polar" "$work/disk.ppm" "$map" \
+    40 10 80 15 80 105 30 N 10 80 2 0.5
+done
+exit $status
