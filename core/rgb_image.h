@@ -34,6 +34,18 @@ inline int ifloor(double x)
 inline int iceil(double x) { return ifloor(x) + (x < INT_MAX ? 1 : 0); }
 inline double frac(double x) { return x - std::trunc(x); }
 
+// The value of every byte as a double: a table look-up in place of an
+// integer conversion in the sampler's inner arithmetic (the same values).
+struct byte_value_table {
+    double value[256];
+    constexpr byte_value_table() : value()
+    {
+        for (int b = 0; b < 256; b++) value[b] = b;
+    }
+};
+inline constexpr byte_value_table byte_values{};
+inline double byte_value(unsigned char b) { return byte_values.value[b]; }
+
 // Bilinear sample at the fractional position (xh, yh) into rgb, rounded half
 // up. Only positions strictly inside 0 < xh < width-1, 0 < yh < height-1 are
 // sampled; elsewhere rgb is left as it was and the result is false.
@@ -52,8 +64,9 @@ inline bool bilin_intp(rgb_image img, int width, int height, double xh, double y
     const unsigned char* p10 = img[j1][i0];
     const unsigned char* p11 = img[j1][i1];
     for (int c = 0; c < 3; c++) {
-        const double v = (1 - fy) * (1 - fx) * p00[c] + (1 - fy) * fx * p01[c] +
-                         fy * (1 - fx) * p10[c] + fy * fx * p11[c];
+        const double v = (1 - fy) * (1 - fx) * byte_value(p00[c]) +
+                         (1 - fy) * fx * byte_value(p01[c]) + fy * (1 - fx) * byte_value(p10[c]) +
+                         fy * fx * byte_value(p11[c]);
         rgb[c] = static_cast<unsigned char>(static_cast<int>(v + 0.5));
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <random>
 
 #include "cli.h"
@@ -139,16 +140,22 @@ TEST(PolarProjection, MatchesThePixelByPixelFormulasByteForByte)
         const int w = 60 + static_cast<int>(u(gen) * 140), h = 50 + static_cast<int>(u(gen) * 120);
         const std::vector<unsigned char> raster = noise_raster(w, h, 100 + trial);
         rgb_image img = store_from_raster(w, h, raster);
-        const polar_view v = {trial % 2 ? 1 : -1,
-                              u(gen) * 360,
-                              (u(gen) * 180 - 90) * deg_to_rad,
-                              u(gen) * half_pi,
-                              0.3 + u(gen) * 2,
-                              u(gen) * 2,
-                              u(gen) * w,
-                              u(gen) * h,
-                              (u(gen) - 0.5) * 3,
-                              10 + u(gen) * w};
+        polar_view v = {trial % 2 ? 1 : -1,
+                        u(gen) * 360,
+                        (u(gen) * 180 - 90) * deg_to_rad,
+                        u(gen) * half_pi,
+                        0.3 + u(gen) * 2,
+                        u(gen) * 2,
+                        u(gen) * w,
+                        u(gen) * h,
+                        (u(gen) - 0.5) * 3,
+                        10 + u(gen) * w};
+        if (trial % 3 == 0) {
+            // A disk well inside the image, where no pixel keeps an old sample.
+            v.xq = w / 2.0 + u(gen);
+            v.yq = h / 2.0 + u(gen);
+            v.rp = 5 + u(gen) * (std::min(w, h) / 2.0 - 8);
+        }
         const int size = 2 * polar_half_size(u(gen) * 60, v.gpp);
         rgb_image ours = malloc_rgb_image(size, size), ref = malloc_rgb_image(size, size);
         unsigned char rgb1[3] = {5, 6, 7}, rgb2[3] = {5, 6, 7};

@@ -38,6 +38,9 @@ void project_equatorial(const equatorial_view& v, rgb_image img, int width, int 
         cos_dl[j] = std::cos(dl3);
     }
 
+    // The kept sample lives in a local copy while the map is filled, so
+    // that stores into the map are not taken to change it.
+    unsigned char kept[3] = {rgb[0], rgb[1], rgb[2]};
     for (int i = 0; i < map_height; i++) {
         const double bm = -(i - map_height / 2) * v.gpp * deg_to_rad;
         const double sin_bm = std::sin(bm);
@@ -64,12 +67,13 @@ void project_equatorial(const equatorial_view& v, rgb_image img, int width, int 
             const double y4 = v.rp * y3;
             const double x5 = v.xq + x4 * cos_pa - y4 * sin_pa;
             const double y5 = v.yq - x4 * sin_pa - y4 * cos_pa;
-            bilin_intp(img, width, height, x5, y5, rgb);
+            bilin_intp(img, width, height, x5, y5, kept);
             for (int k = 0; k < 3; k++) {
-                double hrgb = rgb[k] * cl;
+                double hrgb = byte_value(kept[k]) * cl;
                 if (hrgb > 255) hrgb = 255;
                 out[j][k] = static_cast<unsigned char>(static_cast<int>(hrgb));
             }
         }
     }
+    for (int k = 0; k < 3; k++) rgb[k] = kept[k];
 }

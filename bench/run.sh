@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The benchmark: builds the programs in Release, renders the scenes with
+# render_disk, runs every case several times next to its I/O floor and prints
+# the table, then the micro-benchmarks of the single steps.
+#
+#   bash bench/run.sh [BUILD_DIR]         (default build-bench)
+#
+# VELMORA_BENCH_RUNS (default 7) sets the runs per case, VELMORA_BENCH_MICRO=0
+# skips the micro-benchmarks, TMPDIR picks where scenes and maps are written.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+runs=${VELMORA_BENCH_RUNS:-7}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF \
+  -DVELMORA_EPHEM=OFF >/dev/null
+targets="velmora velmora_phase velmora_phase_polar render_disk bench_run io_floor"
+# micro_bench exists when Google Benchmark (libbenchmark-dev) was found.
+cmake --build "$build" --target help | grep micro_bench >/dev/null && targets="$targets micro_bench"
+cmake --build "$build" -j4 --target $targets >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora_bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+bin=$build
+run="$bin/bench/bench_run"
+
+# The scenes: 4000 x 3000, radius 1400 px, CM 120, B0 -8; a full disk and a
+# gibbous one lit from the east. render_disk prints the four limb points.
+scene="--size 4000x3000 --radius 1400 --cm 120 --b0 -8"
+declare -A limb
+while read -r name x y; do limb[full_$name]="$x $y"; done \
+  < <("$bin/tools/render_disk" --out "$work/full.ppm" $scene)
+while read -r name x y; do limb[gibbous_$name]="$x $y"; done \
+  < <("$bin/tools/render_disk" --out "$work/gibbous.ppm" $scene --phase 60)
+
+# median of the numbers on standard input
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '%-20s %-24s %9s %9s %7s %6s %8s %11s %7s\n' program case "wall ms" "floor ms" ratio \
+  "max" "peak MB" "img+map MB" "max MB"
+# bench_case PROGRAM CASE RATIO_MAX IMAGE MAP_W MAP_H ARGS...: ARGS follow IMGFILE MAPFILE.
+bench_case() {
+  local program=$1 name=$2 ratio_max=$3 image=$4 mw=$5 mh=$6
+  shift 6
+  local exe="$bin/$program/$program" map="$work/map.ppm"
+  local header="P6
+# map image created by Velmora
+$mw $mh
+255
+"
+  local map_bytes=$(( ${#header} + 3 * mw * mh ))
+  local walls=() floors=() peak=0
+  for ((k = 0; k < runs; k++)); do
+    rm -f "$map"
+    read -r f _ < <("$run" "$bin/bench/io_floor" "$image" "$map" "$map_bytes")
+    floors+=("$f")
+    rm -f "$map"
+    read -r w rss < <("$run" "$exe" "$image" "$map" "$@")
+    walls+=("$w")
+    [ "$rss" -gt "$peak" ] && peak=$rss
+    [ "$(stat -c %s "$map")" -eq "$map_bytes" ] || { echo "$program $name: wrong map size" >&2; exit 1; }
+  done
+  local wall floor
+  wall=$(printf '%s\n' "${walls[@]}" | median)
+  floor=$(printf '%s\n' "${floors[@]}" | median)
+  local raw=$(( 3 * 4000 * 3000 + 3 * mw * mh ))
+  awk -v p="$program" -v c="$name" -v w="$wall" -v f="$floor" -v x="$ratio_max" -v m="$peak" \
+    -v r="$raw" 'BEGIN {
+    printf "%-20s %-24s %9.1f %9.1f %7.2f %6d %8.1f %11.1f %7.1f\n", p, c, w * 1e3, f * 1e3, w / f, x,
+      m * 1024 / 1e6, r / 1e6, r / 1e6 + 10 }'
+}
+
+bench_case velmora "full disk, GPP 0.1" 4 "$work/full.ppm" 3600 1800 \
+  120 -8 ${limb[full_east]} ${limb[full_west]} 30 80 0.1 0.5
+bench_case velmora "full disk, GPP 0.05" 4 "$work/full.ppm" 7200 3600 \
+  120 -8 ${limb[full_east]} ${limb[full_west]} 30 80 0.05 0.5
+bench_case velmora_phase "gibbous, GPP 0.1" 4 "$work/gibbous.ppm" 3600 1800 \
+  120 -8 ${limb[gibbous_north]} ${limb[gibbous_south]} 30 80 0.1 0.5
+bench_case velmora_phase_polar "gibbous, N, MIN_BETA 0" 12 "$work/gibbous.ppm" 1800 1800 \
+  120 -8 ${limb[gibbous_north]} ${limb[gibbous_south]} 30 N 0 80 0.1 0.5
+bench_case velmora_phase_polar "gibbous, S, MIN_BETA 0" 12 "$work/gibbous.ppm" 1800 1800 \
+  120 -8 ${limb[gibbous_north]} ${limb[gibbous_south]} 30 S 0 80 0.1 0.5
+echo "wall, floor: medians of $runs runs, each run next to its floor (io_floor: the image read"
+echo "once to its end, a file of the map's size written); max: the ratio aimed at; peak: largest"
+echo "resident set of the runs; max MB: image and map rasters plus 10 MB."
+
+if [ "${VELMORA_BENCH_MICRO:-1}" != 0 ] && [ -x "$bin/bench/micro_bench" ]; then
+  echo
+  TMPDIR=$work "$bin/bench/micro_bench" --benchmark_min_time=0.2 2>/dev/null
+fi
