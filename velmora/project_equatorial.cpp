@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "limb_darkening.h"
 
 namespace {
 
@@ -62,17 +63,13 @@ void project_equatorial(const equatorial_view& v, rgb_image img, int width, int 
             if (!(std::fabs(y3) <= range)) continue;
             if (!(std::fabs(x3) / std::sqrt(1 - y3 * y3) <= range)) continue;
 
-            const double cl = (1 + v.beta) / (1 + v.beta * std::sqrt(1 - x3 * x3 - y3 * y3));
+            const double cl = limb_darkening_factor(v.beta, x3, y3);
             const double x4 = v.ra * x3;
             const double y4 = v.rp * y3;
             const double x5 = v.xq + x4 * cos_pa - y4 * sin_pa;
             const double y5 = v.yq - x4 * sin_pa - y4 * cos_pa;
             bilin_intp(img, width, height, x5, y5, kept);
-            for (int k = 0; k < 3; k++) {
-                double hrgb = byte_value(kept[k]) * cl;
-                if (hrgb > 255) hrgb = 255;
-                out[j][k] = static_cast<unsigned char>(static_cast<int>(hrgb));
-            }
+            store_corrected(out[j], kept, cl);
         }
     }
     for (int k = 0; k < 3; k++) rgb[k] = kept[k];

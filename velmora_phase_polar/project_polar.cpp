@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "limb_darkening.h"
 
 namespace {
 
@@ -144,18 +145,14 @@ bool map_row(const polar_setup& s, rgb_image img, int width, int height, rgb_ima
         if (!(z3 >= 0)) continue;
         if (!within_delta(s, x3, y3)) continue;
 
-        const double cl = (v.beta + 1) / (v.beta * std::sqrt(1 - x3 * x3 - y3 * y3) + 1);
+        const double cl = limb_darkening_factor(v.beta, x3, y3);
         const double x4 = v.rp * x3;
         const double y4 = v.rp * y3;
         const double x = v.xq + s.cos_pa * x4 - s.sin_pa * y4;
         const double y = v.yq - s.sin_pa * x4 - s.cos_pa * y4;
         bilin_intp(img, width, height, x, y, rgb);
         sampled = true;
-        for (int k = 0; k < 3; k++) {
-            double hrgb = cl * byte_value(rgb[k]);
-            if (hrgb > 255) hrgb = 255;
-            out[j][k] = static_cast<unsigned char>(static_cast<int>(hrgb));
-        }
+        store_corrected(out[j], rgb, cl);
     }
     return sampled;
 }
