@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "messages.h"
 #include "run_program.h"
 
 namespace
@@ -131,15 +132,9 @@ TEST(PolarCli, PrintsTheUsageTextForAWrongArgumentCount)
 TEST(PolarCli, ChecksParametersInOrderWithTheirOwnMessages)
 {
     const scene s = make_scene();
-    const std::string cm = "Central meridian <CM> is invalid (must be in range 0...360).\n";
-    const std::string b0 = "Inclination <B0> is invalid (must be in range -90...+90).\n";
-    const std::string ithr = "Intensity threshold <ITHR> is invalid (must be in range 0...255).\n";
+    using namespace expected;
     const std::string ns = "N/S flag is invalid (must be N, n, S or s).\n";
     const std::string min_beta = "Parameter MIN_BETA is invalid (must be in range 0...90).\n";
-    const std::string delta =
-        "Maximum latitude and longitude range <DELTA> is invalid (must be in range 0...90).\n";
-    const std::string gpp = "Degrees per pixel value <GPP> is invalid (must be positive).\n";
-    const std::string beta = "Limb darkening coefficient <BETA> is invalid (must be positive).\n";
     struct {
         std::vector<std::string> numbers;
         std::string err;

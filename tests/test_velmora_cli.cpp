@@ -7,6 +7,7 @@
 #include "cli.h"
 #include "disk_geometry.h"
 #include "fixtures.h"
+#include "messages.h"
 #include "reference.h"
 #include "segment.h"
 #include "run_program.h"
@@ -90,13 +91,7 @@ TEST(VelmoraCli, PrintsTheUsageTextForAWrongArgumentCount)
 TEST(VelmoraCli, ChecksParametersInOrderWithTheirOwnMessages)
 {
     const scene s = make_scene();
-    const std::string cm = "Central meridian <CM> is invalid (must be in range 0...360).\n";
-    const std::string b0 = "Inclination <B0> is invalid (must be in range -90...+90).\n";
-    const std::string ithr = "Intensity threshold <ITHR> is invalid (must be in range 0...255).\n";
-    const std::string delta =
-        "Maximum latitude and longitude range <DELTA> is invalid (must be in range 0...90).\n";
-    const std::string gpp = "Degrees per pixel value <GPP> is invalid (must be positive).\n";
-    const std::string beta = "Limb darkening coefficient <BETA> is invalid (must be positive).\n";
+    using namespace expected;
     struct { std::vector<std::string> numbers; std::string err; } cases[] = {
         {with(good, 0, "-0.5"), cm},      {with(good, 0, "360.5"), cm},
         {with(good, 1, "90.001"), b0},    {with(good, 1, "-91"), b0},
