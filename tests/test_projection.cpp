@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <random>
 
 #include "cli.h"
@@ -11,7 +11,8 @@
 #include "project_polar.h"
 #include "reference.h"
 
-namespace {
+namespace
+{
 
 // Image position of a surface point (latitude, west longitude in degrees) on
 // a circular disk of radius r around (xq, yq), position angle 0: the forward
@@ -45,10 +46,13 @@ TEST(EquatorialPoint, SamplesWhereThePhaseExampleSays)
 {
     // GPP 1, CM 0, B0 0, DELTA 90, disk of radius 100 around (100, 150).
     const equatorial_view v = {0, 0, half_pi, 1, 0, 100, 150, 0, 100, 100};
-    struct { int row, col; double x, y; } cases[] = {
-        {90, 0, 100, 150},    // longitude 360, latitude 0: the disk centre
-        {30, 0, 100, 63.4},   // latitude +60: north is up
-        {90, 60, 186.6, 150}, // 60 degrees of longitude less: towards the east limb
+    struct {
+        int row, col;
+        double x, y;
+    } cases[] = {
+        {90, 0, 100, 150},     // longitude 360, latitude 0: the disk centre
+        {30, 0, 100, 63.4},    // latitude +60: north is up
+        {90, 60, 186.6, 150},  // 60 degrees of longitude less: towards the east limb
     };
     for (const auto& c : cases) {
         double x, y, cl;
@@ -62,9 +66,13 @@ TEST(PolarPoint, SamplesWhereTheWorkedExampleSays)
 {
     // North, CM 30, B0 -20, DELTA 80, GPP 0.5, S = 120, BETA 1, rp 100 around (300, 250).
     polar_view v = {1, 30, -20 * deg_to_rad, 80 * deg_to_rad, 0.5, 1, 300, 250, 0, 100};
-    struct { double posangle; int row, col; double x, y, cl; } cases[] = {
-        {0, 60, 60, 300.00, 156.03, 1.4903},  {0, 60, 80, 308.68, 162.60, 1.3531},
-        {0, 80, 60, 284.96, 160.43, 1.4100},  {0.1, 60, 60, 290.62, 156.50, 1.4903},
+    struct {
+        double posangle;
+        int row, col;
+        double x, y, cl;
+    } cases[] = {
+        {0, 60, 60, 300.00, 156.03, 1.4903},   {0, 60, 80, 308.68, 162.60, 1.3531},
+        {0, 80, 60, 284.96, 160.43, 1.4100},   {0.1, 60, 60, 290.62, 156.50, 1.4903},
         {0.1, 60, 80, 299.91, 162.17, 1.3531}, {0.1, 80, 60, 276.09, 162.38, 1.4100},
     };
     for (const auto& c : cases) {
@@ -88,10 +96,15 @@ TEST(PolarPoint, LongitudeTurnsClockwiseInTheNorthAndCounterclockwiseInTheSouth)
 {
     // S = 240, GPP 0.25: 40 pixels from the pole is latitude 80.
     const double cm = 45, r = 100, xq = 300, yq = 250;
-    struct { int nflag; double b0_deg; int row, col; double lat, lon; } cases[] = {
-        {1, -30, 120, 160, 80, 0},  {1, -30, 160, 120, 80, 90},  {1, -30, 120, 80, 80, 180},
-        {1, -30, 80, 120, 80, 270}, {-1, 30, 120, 160, -80, 0}, {-1, 30, 80, 120, -80, 90},
-        {-1, 30, 160, 120, -80, 270}, {1, -30, 120, 120, 90, 0}, {-1, 30, 120, 120, -90, 0},
+    struct {
+        int nflag;
+        double b0_deg;
+        int row, col;
+        double lat, lon;
+    } cases[] = {
+        {1, -30, 120, 160, 80, 0},    {1, -30, 160, 120, 80, 90}, {1, -30, 120, 80, 80, 180},
+        {1, -30, 80, 120, 80, 270},   {-1, 30, 120, 160, -80, 0}, {-1, 30, 80, 120, -80, 90},
+        {-1, 30, 160, 120, -80, 270}, {1, -30, 120, 120, 90, 0},  {-1, 30, 120, 120, -90, 0},
     };
     for (const auto& c : cases) {
         const polar_view v = {c.nflag, cm, c.b0_deg * deg_to_rad, half_pi, 0.25, 0, xq, yq, 0, r};
@@ -114,11 +127,11 @@ TEST(EquatorialProjection, MatchesThePixelByPixelFormulasByteForByte)
         rgb_image img = store_from_raster(w, h, raster);
         const double gpps[] = {0.7, 1, 1.3, 2.5};
         const double gpp = gpps[trial % 4];
-        const equatorial_view v = {
-            u(gen) * 360,          (u(gen) * 180 - 90) * deg_to_rad, u(gen) * half_pi,
-            gpp,                   u(gen) * 2,                       u(gen) * w,
-            u(gen) * h,            (u(gen) - 0.5) * 3,               10 + u(gen) * w,
-            10 + u(gen) * h};
+        const equatorial_view v = {u(gen) * 360,     (u(gen) * 180 - 90) * deg_to_rad,
+                                   u(gen) * half_pi, gpp,
+                                   u(gen) * 2,       u(gen) * w,
+                                   u(gen) * h,       (u(gen) - 0.5) * 3,
+                                   10 + u(gen) * w,  10 + u(gen) * h};
         const int mw = equatorial_map_width(gpp), mh = equatorial_map_height(gpp);
         rgb_image ours = malloc_rgb_image(mw, mh), ref = malloc_rgb_image(mw, mh);
         unsigned char rgb1[3] = {11, 22, 33}, rgb2[3] = {11, 22, 33};
@@ -140,15 +153,9 @@ TEST(PolarProjection, MatchesThePixelByPixelFormulasByteForByte)
         const int w = 60 + static_cast<int>(u(gen) * 140), h = 50 + static_cast<int>(u(gen) * 120);
         const std::vector<unsigned char> raster = noise_raster(w, h, 100 + trial);
         rgb_image img = store_from_raster(w, h, raster);
-        polar_view v = {trial % 2 ? 1 : -1,
-                        u(gen) * 360,
-                        (u(gen) * 180 - 90) * deg_to_rad,
-                        u(gen) * half_pi,
-                        0.3 + u(gen) * 2,
-                        u(gen) * 2,
-                        u(gen) * w,
-                        u(gen) * h,
-                        (u(gen) - 0.5) * 3,
+        polar_view v = {trial % 2 ? 1 : -1, u(gen) * 360,     (u(gen) * 180 - 90) * deg_to_rad,
+                        u(gen) * half_pi,   0.3 + u(gen) * 2, u(gen) * 2,
+                        u(gen) * w,         u(gen) * h,       (u(gen) - 0.5) * 3,
                         10 + u(gen) * w};
         if (trial % 3 == 0) {
             // A disk well inside the image, where no pixel keeps an old sample.
@@ -269,4 +276,61 @@ TEST(PolarProjection, MarksThePoleGreenEvenWhenNothingIsMapped)
         free_rgb_image(map, size, size);
     }
     free_rgb_image(img, 50, 50);
+}
+
+// An image whose red channel is x - x0 and green channel y - y0: a bilinear
+// sample shows where it was taken.
+rgb_image gradient_image(int w, int h, int x0, int y0)
+{
+    return store_from_raster(
+        w, h, make_raster(w, h, [&](int x, int y, int c) -> unsigned char {
+            return static_cast<unsigned char>(c == 0 ? x - x0 : c == 1 ? y - y0 : 0);
+        }));
+}
+
+TEST(EquatorialProjection, SamplesThePhaseExamplePositions)
+{
+    rgb_image img = gradient_image(256, 256, 0, 0);
+    rgb_image map = malloc_rgb_image(360, 180);
+    unsigned char rgb[3] = {0, 0, 0};
+    project_equatorial({0, 0, half_pi, 1, 0, 100, 150, 0, 100, 100}, img, 256, 256, map, 360, 180,
+                       rgb);
+    EXPECT_EQ(map[90][0][0], 100);  // (100, 150)
+    EXPECT_EQ(map[90][0][1], 150);
+    EXPECT_EQ(map[30][0][0], 100);  // (100, 63.4)
+    EXPECT_EQ(map[30][0][1], 63);
+    EXPECT_EQ(map[90][60][0], 187);  // (186.6, 150)
+    EXPECT_EQ(map[90][60][1], 150);
+    free_rgb_image(map, 360, 180);
+    free_rgb_image(img, 256, 256);
+}
+
+TEST(PolarProjection, SamplesTheWorkedExamplePositions)
+{
+    // Red is x - 200, green y - 100 around the positions of the example. (The
+    // centre pixel itself carries the pole mark in the finished map.)
+    rgb_image img = gradient_image(420, 350, 200, 100);
+    struct {
+        double posangle;
+        int row, col;
+        double x, y, cl;
+    } cases[] = {
+        {0, 60, 80, 308.68, 162.60, 1.3531},
+        {0, 80, 60, 284.96, 160.43, 1.4100},
+        {0.1, 60, 80, 299.91, 162.17, 1.3531},
+        {0.1, 80, 60, 276.09, 162.38, 1.4100},
+    };
+    for (const auto& c : cases) {
+        rgb_image map = malloc_rgb_image(120, 120);
+        unsigned char rgb[3] = {0, 0, 0};
+        project_polar({1, 30, -20 * deg_to_rad, 80 * deg_to_rad, 0.5, 1, 300, 250, c.posangle, 100},
+                      img, 420, 350, map, 120, rgb);
+        // The sample rounds to the nearest whole value, then cl scales it.
+        EXPECT_NEAR(map[c.row][c.col][0], c.cl * std::floor(c.x - 200 + 0.5), 1.0)
+            << c.row << "," << c.col;
+        EXPECT_NEAR(map[c.row][c.col][1], c.cl * std::floor(c.y - 100 + 0.5), 1.0)
+            << c.row << "," << c.col;
+        free_rgb_image(map, 120, 120);
+    }
+    free_rgb_image(img, 420, 350);
 }
