@@ -51,13 +51,7 @@ scene make_scene()
     s.dir = make_temp_dir();
     s.img = s.dir + "/disk.ppm";
     s.map = s.dir + "/map.ppm";
-    write_file(
-        s.img,
-        ppm_bytes(120, 100, make_raster(120, 100, [](int x, int y, int c) -> unsigned char {
-                      const double dx = x - 60, dy = y - 50;
-                      if (dx * dx + dy * dy >= 40 * 40) return 0;
-                      return static_cast<unsigned char>(c == 0 ? 60 + x : c == 1 ? 60 + y : 120);
-                  })));
+    write_file(s.img, ppm_bytes(120, 100, coloured_disk_raster()));
     return s;
 }
 

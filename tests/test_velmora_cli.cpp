@@ -49,11 +49,7 @@ scene make_scene()
     s.dir = make_temp_dir();
     s.img = s.dir + "/disk.ppm";
     s.map = s.dir + "/map.ppm";
-    const auto raster = make_raster(120, 100, [](int x, int y, int c) -> unsigned char {
-        const double dx = x - 60, dy = y - 50;
-        if (dx * dx + dy * dy >= 40 * 40) return 0;
-        return static_cast<unsigned char>(c == 0 ? 60 + x : c == 1 ? 60 + y : 120);
-    });
+    const auto raster = coloured_disk_raster();
     write_file(s.img, ppm_bytes(120, 100, raster, "# a comment\n"));
     return s;
 }
@@ -225,11 +221,7 @@ TEST(VelmoraRun, WritesExactlyTheMapTheFormulasGive)
     const std::vector<std::string> numbers = {"30", "12", "100", "50", "20", "51", "30", "75", "1.5", "0.7"};
     ASSERT_EQ(run_program(VELMORA_BIN, args(s, numbers)).status, 0);
 
-    const auto raster = make_raster(120, 100, [](int x, int y, int c) -> unsigned char {
-        const double dx = x - 60, dy = y - 50;
-        if (dx * dx + dy * dy >= 40 * 40) return 0;
-        return static_cast<unsigned char>(c == 0 ? 60 + x : c == 1 ? 60 + y : 120);
-    });
+    const auto raster = coloured_disk_raster();
     rgb_image img = store_from_raster(120, 100, raster);
     double xq, yq;
     ASSERT_TRUE(segment_disk(img, 120, 100, 30, xq, yq));

@@ -29,6 +29,15 @@ std::vector<unsigned char> disk_raster(int w, int h, double xc, double yc, doubl
     });
 }
 
+std::vector<unsigned char> coloured_disk_raster()
+{
+    return make_raster(120, 100, [](int x, int y, int c) -> unsigned char {
+        const double dx = x - 60, dy = y - 50;
+        if (dx * dx + dy * dy >= 40 * 40) return 0;
+        return static_cast<unsigned char>(c == 0 ? 60 + x : c == 1 ? 60 + y : 120);
+    });
+}
+
 rgb_image store_from_raster(int w, int h, const std::vector<unsigned char>& raster)
 {
     rgb_image img = malloc_rgb_image(w, h);

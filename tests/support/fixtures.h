@@ -19,5 +19,10 @@ std::vector<unsigned char> make_raster(int w, int h,
 std::vector<unsigned char> disk_raster(int w, int h, double xc, double yc, double r,
                                        unsigned char level);
 
+// The small test disk of the program tests: 120 x 100 pixels, radius 40
+// around (60, 50), red 60 + x, green 60 + y, blue 120, so that a map shows
+// where it sampled; black outside.
+std::vector<unsigned char> coloured_disk_raster();
+
 // A store holding a copy of the raster; release with free_rgb_image.
 rgb_image store_from_raster(int w, int h, const std::vector<unsigned char>& raster);
