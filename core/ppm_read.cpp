@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 bool is_whitespace(int ch)
 {
@@ -50,15 +51,25 @@ bool read_number(std::FILE* f, long limit, long& value)
     return digits > 0;
 }
 
-size_t sample_bytes(const ppm_header& h) { return h.maxval > 255 ? 2 : 1; }
-
-// One raster sample scaled to 0...255. A sample above maxval is out of the
-// image's own range; it counts as maxval, so that it can't wrap round to a
-// dark value.
-unsigned char read_sample(const unsigned char* in, size_t bytes, unsigned maxval)
+size_t sample_bytes(const ppm_header& h)
 {
-    const unsigned v = bytes == 2 ? (in[0] << 8 | in[1]) : in[0];
-    return static_cast<unsigned char>(scale_sample(v < maxval ? v : maxval, maxval));
+    return h.maxval > 255 ? 2 : 1;
+}
+
+// Every possible raw sample scaled to 0...255, one division each instead of
+// one a sample. A sample above maxval is out of the image's own range; it
+// counts as maxval, so that it can't wrap round to a dark value.
+std::vector<unsigned char> scale_table(size_t bytes, unsigned maxval)
+{
+    std::vector<unsigned char> table(bytes == 2 ? 65536 : 256);
+    for (unsigned v = 0; v < table.size(); v++)
+        table[v] = static_cast<unsigned char>(scale_sample(v < maxval ? v : maxval, maxval));
+    return table;
+}
+
+unsigned raw_sample(const unsigned char* in, size_t bytes)
+{
+    return bytes == 2 ? (in[0] << 8 | in[1]) : in[0];
 }
 
 }  // namespace
@@ -116,7 +127,8 @@ ppm_status read_ppm_raster(std::FILE* f, const ppm_header& header, rgb_image img
 
     const size_t bytes = sample_bytes(header);
     const size_t per_pixel = static_cast<size_t>(header.channels) * bytes;
-    const unsigned maxval = static_cast<unsigned>(header.maxval);
+    const std::vector<unsigned char> scaled =
+        scale_table(bytes, static_cast<unsigned>(header.maxval));
     const size_t chunk_pixels = 1 << 16;
     std::vector<unsigned char> chunk(chunk_pixels * per_pixel);
 
@@ -128,11 +140,11 @@ ppm_status read_ppm_raster(std::FILE* f, const ppm_header& header, rgb_image img
         const size_t samples = n * header.channels;
         if (header.channels == 3) {
             for (size_t s = 0; s < samples; s++, in += bytes)
-                out[s] = read_sample(in, bytes, maxval);
+                out[s] = scaled[raw_sample(in, bytes)];
             out += samples;
         } else {
             for (size_t s = 0; s < samples; s++, in += bytes, out += 3) {
-                const unsigned char g = read_sample(in, bytes, maxval);
+                const unsigned char g = scaled[raw_sample(in, bytes)];
                 out[0] = out[1] = out[2] = g;
             }
         }
