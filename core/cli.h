@@ -5,9 +5,7 @@
 
 #include <cstddef>
 
-constexpr double deg_to_rad = 0.017453292522222223;  // 3.141592654 / 180
-constexpr double rad_to_deg = 57.29577950560105;     // 180 / 3.141592654
-constexpr double half_pi = 1.570796327;
+#include "angles.h"
 
 // Messages of the range checks, the same in every program.
 constexpr const char* cm_invalid = "Central meridian <CM> is invalid (must be in range 0...360).\n";

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "cli.h"
+#include "angles.h"
 #include "walk_to_limb.h"
 
 void order_limb_points(double& xlo, double& ylo, double& xlw, double& ylw)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cli.h"
+#include "angles.h"
 #include "limb_darkening.h"
 
 namespace {

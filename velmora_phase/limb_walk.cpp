@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cli.h"
+#include "angles.h"
 #include "walk_to_limb.h"
 
 double polar_axis_angle(double xln, double yln, double xls, double yls)
