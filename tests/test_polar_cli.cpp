@@ -8,6 +8,7 @@
 
 #include "fixtures.h"
 #include "messages.h"
+#include "expect_run.h"
 #include "run_program.h"
 
 namespace
@@ -173,10 +174,7 @@ TEST(PolarCli, ChecksParametersInOrderWithTheirOwnMessages)
     };
     for (const auto& c : cases) {
         const run_result r = run_program(VELMORA_POLAR_BIN, args(s.img, s.map, c.numbers));
-        EXPECT_EQ(r.status, 1) << c.err;
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, "");
-        EXPECT_FALSE(file_exists(s.map));
+        expect_rejected(r, c.err, s.map);
     }
 }
 

@@ -71,6 +71,16 @@ std::string figures(const map_errors& e)
     return text;
 }
 
+// Enough pixels compared, every one of them mapped, and the errors within
+// the bounds above.
+void expect_close_to_planet(const map_errors& e, int min_pixels)
+{
+    ASSERT_GT(e.pixels, min_pixels);
+    EXPECT_EQ(e.unmapped, 0);
+    EXPECT_LT(e.mean, max_mean) << figures(e);
+    EXPECT_LT(e.p95, max_p95) << figures(e);
+}
+
 // The full disk for velmora: turned, tilted, limb-darkened, its centre off
 // the pixel grid.
 render::disk_scene full_disk()
@@ -141,10 +151,7 @@ TEST(RoundTripVelmora, FullDiskMapMatchesThePlanet)
     const map_geometry geometry = equatorial_geometry(360, 180, 1.0);
     const compare_region region;  // within 60 degrees of the disk centre
     const map_errors e = compare_with_texture(m.map, geometry, scene, region);
-    ASSERT_GT(e.pixels, 5000);
-    EXPECT_EQ(e.unmapped, 0);
-    EXPECT_LT(e.mean, max_mean) << figures(e);
-    EXPECT_LT(e.p95, max_p95) << figures(e);
+    ASSERT_NO_FATAL_FAILURE(expect_close_to_planet(e, 5000));
 
     // The same map against the planet as it would look with the geometry
     // turned the wrong way: each of these mistakes must stand out.
@@ -173,10 +180,7 @@ TEST(RoundTripPhase, GibbousDiskMapMatchesThePlanetWhereLit)
     region.lit_margin = 0.1;
     const map_errors e =
         compare_with_texture(m.map, equatorial_geometry(360, 180, 1.0), scene, region);
-    ASSERT_GT(e.pixels, 3000);
-    EXPECT_EQ(e.unmapped, 0);
-    EXPECT_LT(e.mean, max_mean) << figures(e);
-    EXPECT_LT(e.p95, max_p95) << figures(e);
+    ASSERT_NO_FATAL_FAILURE(expect_close_to_planet(e, 3000));
     // Poles the wrong way round would show.
     const map_errors w = compare_with_texture(m.map, equatorial_geometry(360, 180, 1.0), scene,
                                               region, geometry_mistake::north_south);
@@ -199,10 +203,7 @@ TEST(RoundTripPhase, CrescentMapMatchesThePlanetWhereLit)
     region.lit_margin = 0.1;
     const map_errors e =
         compare_with_texture(m.map, equatorial_geometry(360, 180, 1.0), scene, region);
-    ASSERT_GT(e.pixels, 300);
-    EXPECT_EQ(e.unmapped, 0);
-    EXPECT_LT(e.mean, max_mean) << figures(e);
-    EXPECT_LT(e.p95, max_p95) << figures(e);
+    ASSERT_NO_FATAL_FAILURE(expect_close_to_planet(e, 300));
 }
 
 namespace
@@ -259,10 +260,7 @@ void check_polar_round_trip(const render::disk_scene& scene, bool north)
     else
         region.max_lat = -50.0;
     const map_errors e = compare_with_texture(m.map, geometry, scene, region);
-    ASSERT_GT(e.pixels, 3000);
-    EXPECT_EQ(e.unmapped, 0);
-    EXPECT_LT(e.mean, max_mean) << figures(e);
-    EXPECT_LT(e.p95, max_p95) << figures(e);
+    ASSERT_NO_FATAL_FAILURE(expect_close_to_planet(e, 3000));
     const map_errors w = compare_with_texture(m.map, geometry, scene, region,
                                               geometry_mistake::polar_longitude_mirror);
     // Longitudes running the other way round the pole would show.

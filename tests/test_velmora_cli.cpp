@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "reference.h"
 #include "segment.h"
+#include "expect_run.h"
 #include "run_program.h"
 
 namespace {
@@ -108,10 +109,7 @@ TEST(VelmoraCli, ChecksParametersInOrderWithTheirOwnMessages)
     };
     for (const auto& c : cases) {
         const run_result r = run_program(VELMORA_BIN, args(s, c.numbers));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, "");
-        EXPECT_FALSE(file_exists(s.map));
+        expect_rejected(r, c.err, s.map);
     }
 }
 
