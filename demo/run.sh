@@ -3,6 +3,7 @@
 # with the project's own renderer, and maps it with velmora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/need_packages.sh demo
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake -S . -B build -DVELMORA_TESTS=OFF >/dev/null
