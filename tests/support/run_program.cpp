@@ -10,7 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 struct temp_dirs {
     std::vector<std::string> paths;
@@ -37,9 +38,9 @@ std::string without_sanitizer_warnings(const std::string& text)
         size_t end = text.find('\n', start);
         end = end == std::string::npos ? text.size() : end + 1;
         const std::string line = text.substr(start, end - start);
-        const bool warning = line.rfind("==", 0) == 0 &&
-                             line.find("==WARNING: AddressSanitizer failed to allocate") !=
-                                 std::string::npos;
+        const bool warning =
+            line.rfind("==", 0) == 0 &&
+            line.find("==WARNING: AddressSanitizer failed to allocate") != std::string::npos;
         if (!warning) kept += line;
         start = end;
     }
@@ -76,21 +77,24 @@ std::string make_temp_dir()
     return templ;
 }
 
-run_result run_program(const std::string& program, const std::vector<std::string>& args)
+started_program start_program(const std::string& program, const std::vector<std::string>& args,
+                              const std::function<void()>& in_child)
 {
     const std::string dir = make_temp_dir();
-    const std::string out_path = dir + "/stdout";
-    const std::string err_path = dir + "/stderr";
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    started_program p;
+    p.out_path = dir + "/stdout";
+    p.err_path = dir + "/stderr";
+    p.pid = fork();
+    if (p.pid < 0) throw std::runtime_error("fork failed");
+    if (p.pid == 0) {
+        const int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0) _exit(127);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (in_child) in_child();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -98,11 +102,22 @@ run_result run_program(const std::string& program, const std::vector<std::string
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return p;
+}
+
+run_result wait_for_program(const started_program& p)
+{
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    waitpid(p.pid, &wstatus, 0);
     run_result r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = read_file(out_path);
-    r.err = without_sanitizer_warnings(read_file(err_path));
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    r.out = read_file(p.out_path);
+    r.err = without_sanitizer_warnings(read_file(p.err_path));
     return r;
+}
+
+run_result run_program(const std::string& program, const std::vector<std::string>& args)
+{
+    return wait_for_program(start_program(program, args));
 }
