@@ -1,8 +1,8 @@
 // bench_run: runs a command with its standard output discarded and prints
 // "WALL_SECONDS PEAK_RSS_KB" for it; the exit status is the command's.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -26,8 +26,8 @@ int main(int argc, char** argv)
     if (out == nullptr) return 1;
     std::setvbuf(out, nullptr, _IONBF, 0);
     for (long long left = bytes; left > 0;) {
-        const size_t n = left < static_cast<long long>(block.size()) ? static_cast<size_t>(left)
-                                                                      : block.size();
+        const size_t n =
+            left < static_cast<long long>(block.size()) ? static_cast<size_t>(left) : block.size();
         if (std::fwrite(block.data(), 1, n, out) != n) return 1;
         left -= static_cast<long long>(n);
     }

@@ -20,7 +20,8 @@
 #include "rgb_image.h"
 #include "segment.h"
 
-namespace {
+namespace
+{
 
 constexpr int image_width = 4000;
 constexpr int image_height = 3000;
@@ -46,7 +47,7 @@ struct scene_store {
     explicit scene_store(double phase_deg)
     {
         const std::vector<unsigned char> rgb = render::render_disk(bench_scene(phase_deg));
-        img = malloc_rgb_image(image_width, image_height);
+        img = make_rgb_image(image_width, image_height);
         if (img == nullptr || rgb.empty()) std::abort();
         for (size_t k = 0; k < rgb.size(); k++) rgb_raster(img)[k] = rgb[k];
     }
@@ -75,8 +76,8 @@ void set_per_pixel(benchmark::State& state, double pixels)
 std::string scene_file(int maxval)
 {
     const char* dir = std::getenv("TMPDIR");
-    const std::string path = std::string(dir ? dir : "/tmp") + "/velmora_micro_" +
-                             std::to_string(maxval) + ".ppm";
+    const std::string path =
+        std::string(dir ? dir : "/tmp") + "/velmora_micro_" + std::to_string(maxval) + ".ppm";
     const std::vector<unsigned char> rgb = render::render_disk(bench_scene(0));
     render::ppm_encoding enc;
     enc.maxval = maxval;
@@ -91,18 +92,23 @@ void read_ppm(benchmark::State& state, int maxval)
         std::FILE* f = std::fopen(path.c_str(), "rb");
         ppm_header h;
         if (f == nullptr || read_ppm_header(f, h) != ppm_status::ok) std::abort();
-        rgb_image img = malloc_rgb_image(h.width, h.height);
+        rgb_image img = make_rgb_image(h.width, h.height);
         if (read_ppm_raster(f, h, img) != ppm_status::ok) std::abort();
         benchmark::DoNotOptimize(rgb_raster(img)[0]);
-        free_rgb_image(img, h.width, h.height);
         std::fclose(f);
     }
     std::remove(path.c_str());
     set_per_pixel(state, double(image_width) * image_height);
 }
 
-void BM_read_ppm_8bit(benchmark::State& state) { read_ppm(state, 255); }
-void BM_read_ppm_16bit(benchmark::State& state) { read_ppm(state, 65535); }
+void BM_read_ppm_8bit(benchmark::State& state)
+{
+    read_ppm(state, 255);
+}
+void BM_read_ppm_16bit(benchmark::State& state)
+{
+    read_ppm(state, 65535);
+}
 BENCHMARK(BM_read_ppm_8bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_ppm_16bit)->Unit(benchmark::kMillisecond);
 
@@ -111,7 +117,7 @@ void BM_segment_disk(benchmark::State& state)
     const rgb_image img = full_disk().img;
     for (auto _ : state) {
         double xq = 0, yq = 0;
-        benchmark::DoNotOptimize(segment_disk(img, image_width, image_height, 30, xq, yq));
+        benchmark::DoNotOptimize(segment_disk(img, 30, xq, yq));
         benchmark::DoNotOptimize(xq);
     }
     set_per_pixel(state, double(image_width) * image_height);
@@ -131,13 +137,12 @@ void BM_project_equatorial(benchmark::State& state)
     const int mw = equatorial_map_width(gpp);
     const int mh = equatorial_map_height(gpp);
     const rgb_image img = full_disk().img;
-    rgb_image map = malloc_rgb_image(mw, mh);
+    rgb_image map = make_rgb_image(mw, mh);
     for (auto _ : state) {
         unsigned char rgb[3] = {0, 0, 0};
-        project_equatorial(v, img, image_width, image_height, map, mw, mh, rgb);
+        project_equatorial(v, img, map, rgb);
         benchmark::ClobberMemory();
     }
-    free_rgb_image(map, mw, mh);
     set_per_pixel(state, double(mw) * mh);
 }
 BENCHMARK(BM_project_equatorial)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
@@ -147,17 +152,16 @@ void BM_project_polar(benchmark::State& state)
 {
     const double gpp = 0.1;
     const int nflag = static_cast<int>(state.range(0));
-    const polar_view v = {nflag, 120, -8 * deg_to_rad, 80 * deg_to_rad, gpp, 0.5,
-                          1999.5, 1499.5, 0, 1400};
+    const polar_view v = {nflag, 120, -8 * deg_to_rad, 80 * deg_to_rad, gpp, 0.5, 1999.5, 1499.5,
+                          0,     1400};
     const int size = 2 * polar_half_size(0, gpp);
     const rgb_image img = gibbous_disk().img;
-    rgb_image map = malloc_rgb_image(size, size);
+    rgb_image map = make_rgb_image(size, size);
     for (auto _ : state) {
         unsigned char rgb[3] = {0, 0, 0};
-        project_polar(v, img, image_width, image_height, map, size, rgb);
+        project_polar(v, img, map, rgb);
         benchmark::ClobberMemory();
     }
-    free_rgb_image(map, size, size);
     set_per_pixel(state, double(size) * size);
 }
 BENCHMARK(BM_project_polar)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond);
@@ -165,19 +169,18 @@ BENCHMARK(BM_project_polar)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond);
 void BM_write_ppm(benchmark::State& state)
 {
     const int mw = 3600, mh = 1800;
-    rgb_image map = malloc_rgb_image(mw, mh);
+    rgb_image map = make_rgb_image(mw, mh);
     unsigned char rgb[3] = {0, 0, 0};
-    project_equatorial(equatorial_bench_view(0.1), full_disk().img, image_width, image_height,
-                       map, mw, mh, rgb);
+    project_equatorial(equatorial_bench_view(0.1), full_disk().img, image_width, image_height, map,
+                       mw, mh, rgb);
     const char* dir = std::getenv("TMPDIR");
     const std::string path = std::string(dir ? dir : "/tmp") + "/velmora_micro_map.ppm";
     for (auto _ : state) {
         std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || !write_ppm(f, map, mw, mh)) std::abort();
+        if (f == nullptr || !write_ppm(f, map)) std::abort();
         std::fclose(f);
     }
     std::remove(path.c_str());
-    free_rgb_image(map, mw, mh);
     set_per_pixel(state, double(mw) * mh);
 }
 BENCHMARK(BM_write_ppm)->Unit(benchmark::kMillisecond);
@@ -189,11 +192,10 @@ void BM_store_first_touch(benchmark::State& state)
 {
     const size_t bytes = size_t(3) * image_width * image_height;
     for (auto _ : state) {
-        rgb_image img = malloc_rgb_image(image_width, image_height);
+        rgb_image img = make_rgb_image(image_width, image_height);
         unsigned char* p = rgb_raster(img);
         for (size_t k = 0; k < bytes; k += 4096) p[k] = 1;
         benchmark::DoNotOptimize(p[bytes - 1]);
-        free_rgb_image(img, image_width, image_height);
     }
     set_per_pixel(state, double(image_width) * image_height);
 }

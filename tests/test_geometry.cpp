@@ -11,26 +11,30 @@
 
 TEST(Brightness, IsStrictlyAboveTheThresholdOnTheChannelMean)
 {
-    struct { unsigned char r, g, b; double ithr; bool bright; } cases[] = {
+    struct {
+        unsigned char r, g, b;
+        double ithr;
+        bool bright;
+    } cases[] = {
         {100, 100, 100, 100, false}, {100, 100, 101, 100, true}, {20, 20, 21, 20.5, false},
-        {20, 21, 21, 20.5, true},    {0, 0, 0, 0, false},         {0, 0, 1, 0, true},
+        {20, 21, 21, 20.5, true},    {0, 0, 0, 0, false},        {0, 0, 1, 0, true},
         {255, 255, 255, 255, false},
     };
     for (const auto& c : cases) {
         const unsigned char rgb[3] = {c.r, c.g, c.b};
-        EXPECT_EQ(is_bright(rgb, c.ithr), c.bright) << int(c.r) << " " << int(c.g) << " "
-                                                    << int(c.b) << " / " << c.ithr;
+        EXPECT_EQ(brightness::is_bright(rgb, c.ithr), c.bright)
+            << int(c.r) << " " << int(c.g) << " " << int(c.b) << " / " << c.ithr;
     }
 }
 
 TEST(Segmentation, CentroidIsTheMeanPositionOfBrightPixels)
 {
-    rgb_image img = malloc_rgb_image(12, 25);
+    rgb_image img = make_rgb_image(12, 25);
     double xq = -1, yq = -1;
-    EXPECT_FALSE(segment_disk(img, 12, 25, 0, xq, yq));  // black is never bright
+    EXPECT_FALSE(segment_disk(img, 0, xq, yq));  // black is never bright
 
     img[20][10][1] = 1;
-    ASSERT_TRUE(segment_disk(img, 12, 25, 0, xq, yq));
+    ASSERT_TRUE(segment_disk(img, 0, xq, yq));
     EXPECT_EQ(xq, 10.0);
     EXPECT_EQ(yq, 20.0);
 
@@ -38,11 +42,10 @@ TEST(Segmentation, CentroidIsTheMeanPositionOfBrightPixels)
     img[0][0][0] = 200;  // border pixels count too
     img[1][3][2] = 200;
     img[5][5][0] = 150;  // sum 150: intensity 50, not above 50
-    ASSERT_TRUE(segment_disk(img, 12, 25, 50, xq, yq));
+    ASSERT_TRUE(segment_disk(img, 50, xq, yq));
     EXPECT_EQ(xq, 1.5);
     EXPECT_EQ(yq, 0.5);
-    EXPECT_FALSE(segment_disk(img, 12, 25, 255, xq, yq));
-    free_rgb_image(img, 12, 25);
+    EXPECT_FALSE(segment_disk(img, 255, xq, yq));
 }
 
 TEST(EastWestGeometry, OrdersAndChecksTheLimbPoints)
@@ -66,33 +69,35 @@ TEST(EastWestGeometry, OrdersAndChecksTheLimbPoints)
 
 TEST(EastWestGeometry, MeasuresTheRadiiOfAUniformDisk)
 {
-    struct { int w, h; double xc, yc, r; } disks[] = {
+    struct {
+        int w, h;
+        double xc, yc, r;
+    } disks[] = {
         {300, 240, 150.3, 120.7, 80}, {1400, 1400, 700, 700, 600},  // no 400-pixel limit
     };
     for (const auto& d : disks) {
         rgb_image img = store_from_raster(d.w, d.h, disk_raster(d.w, d.h, d.xc, d.yc, d.r, 180));
         unsigned char rgb[3] = {0, 0, 0};
         disk_radii disk;
-        ASSERT_TRUE(measure_radii(img, d.w, d.h, d.xc, d.yc, 40, rgb, disk));
+        ASSERT_TRUE(measure_radii(img, d.xc, d.yc, 40, rgb, disk));
         EXPECT_EQ(disk.ra, disk.rp);  // within two percent: taken as round
         EXPECT_NEAR(disk.ra, d.r, 1.0);
-        free_rgb_image(img, d.w, d.h);
     }
 }
 
 TEST(EastWestGeometry, KeepsTwoRadiiThatDifferByTwoPercentOrMore)
 {
     // An ellipse 100 wide (semi-axis) and 90 high.
-    rgb_image img = store_from_raster(300, 300, make_raster(300, 300, [](int x, int y, int) {
-        const double dx = (x - 150) / 100.0, dy = (y - 150) / 90.0;
-        return static_cast<unsigned char>(dx * dx + dy * dy < 1 ? 200 : 0);
-    }));
+    rgb_image img =
+        store_from_raster(300, 300, make_raster(300, 300, [](int x, int y, int) {
+                              const double dx = (x - 150) / 100.0, dy = (y - 150) / 90.0;
+                              return static_cast<unsigned char>(dx * dx + dy * dy < 1 ? 200 : 0);
+                          }));
     unsigned char rgb[3] = {0, 0, 0};
     disk_radii disk;
-    ASSERT_TRUE(measure_radii(img, 300, 300, 150, 150, 40, rgb, disk));
+    ASSERT_TRUE(measure_radii(img, 150, 150, 40, rgb, disk));
     EXPECT_NEAR(disk.ra, 100, 1.0);
     EXPECT_NEAR(disk.rp, 90, 1.0);
-    free_rgb_image(img, 300, 300);
 }
 
 TEST(EastWestGeometry, FailsOnADiskCutByTheBorder)
@@ -100,8 +105,7 @@ TEST(EastWestGeometry, FailsOnADiskCutByTheBorder)
     rgb_image img = store_from_raster(200, 200, disk_raster(200, 200, 100, 100, 120, 180));
     unsigned char rgb[3] = {0, 0, 0};
     disk_radii disk;
-    EXPECT_FALSE(measure_radii(img, 200, 200, 100, 100, 40, rgb, disk));
-    free_rgb_image(img, 200, 200);
+    EXPECT_FALSE(measure_radii(img, 100, 100, 40, rgb, disk));
 }
 
 TEST(PolarAxis, AngleFromTheTwoLimbPoints)
@@ -120,27 +124,25 @@ TEST(LimbWalk, FindsTheLimbBothWaysAlongThePolarAxis)
     rgb_image img = store_from_raster(200, 300, disk_raster(200, 300, 100, 150, 80, 200));
     unsigned char rgb[3] = {0, 0, 0};
     limb_walk_result walk;
-    ASSERT_TRUE(limb_walk(img, 200, 300, 100, 150, 0, 40, rgb, walk));
+    ASSERT_TRUE(limb_walk(img, 100, 150, 0, 40, rgb, walk));
     EXPECT_NEAR(walk.rp, 80, 0.6);
     EXPECT_NEAR(walk.xq, 100, 1e-6);
     EXPECT_NEAR(walk.yq, 150, 0.1);
 
     // Started off centre along the axis, it still finds the same two limbs.
     limb_walk_result off;
-    ASSERT_TRUE(limb_walk(img, 200, 300, 100, 120, 0, 40, rgb, off));
+    ASSERT_TRUE(limb_walk(img, 100, 120, 0, 40, rgb, off));
     EXPECT_NEAR(off.rp, walk.rp, 0.11);
     EXPECT_NEAR(off.yq, walk.yq, 0.11);
 
     // A dark start ends each walk after one step.
     limb_walk_result dark;
-    ASSERT_TRUE(limb_walk(img, 200, 300, 10, 10, 0.3, 40, rgb, dark));
+    ASSERT_TRUE(limb_walk(img, 10, 10, 0.3, 40, rgb, dark));
     EXPECT_EQ(dark.rp, 0.1);
     EXPECT_NEAR(dark.xq, 10, 1e-9);
     EXPECT_NEAR(dark.yq, 10, 1e-9);
-    free_rgb_image(img, 200, 300);
 
     // A disk cut by the border on the axis: no limb.
     rgb_image cut = store_from_raster(200, 300, disk_raster(200, 300, 100, 60, 80, 200));
-    EXPECT_FALSE(limb_walk(cut, 200, 300, 100, 60, 0, 40, rgb, walk));
-    free_rgb_image(cut, 200, 300);
+    EXPECT_FALSE(limb_walk(cut, 100, 60, 0, 40, rgb, walk));
 }

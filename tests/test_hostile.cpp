@@ -16,12 +16,11 @@
 
 #include "fixtures.h"
 #include "ppm_read.h"
-#include "run_program.h"
-#ifdef VELMORA_HAVE_RENDER
 #include "render.h"
-#endif
+#include "run_program.h"
 
-namespace {
+namespace
+{
 
 // Every run is stopped after this long; a run that needs it has hung.
 constexpr unsigned run_limit_seconds = 10;
@@ -262,8 +261,8 @@ TEST(HostileInput, EveryProgramRejectsEveryNumericParameterThatIsNotANumber)
     }
 }
 
-#ifdef VELMORA_HAVE_RENDER
-namespace {
+namespace
+{
 
 // A rendered, banded, oblate planet with limb darkening, tilted and turned.
 struct rendered {
@@ -394,9 +393,9 @@ TEST(AcceptedVariant, EveryProgramMakesTheSameMapAsFromThePlainFile)
         }
     }
 }
-#endif
 
-namespace {
+namespace
+{
 
 std::string tiny_image(int size)
 {
@@ -550,7 +549,8 @@ TEST(ExtremeParameter, LimbDarkeningClampsAtWhiteAndNeverWraps)
     }
 }
 
-namespace {
+namespace
+{
 
 // Reads a file as the programs do, checking what the fuzzer checks: every
 // accepted sample is the nearest 0...255 value, a sample above maxval
@@ -565,8 +565,8 @@ void expect_read_safely(const std::string& path)
     if (status == ppm_status::ok) status = check_ppm_length(f, h);
     if (status == ppm_status::ok) {
         const size_t start = static_cast<size_t>(std::ftell(f));
-        rgb_image img = malloc_rgb_image(h.width, h.height);
-        ASSERT_NE(img, nullptr) << path;
+        rgb_image img = make_rgb_image(h.width, h.height);
+        ASSERT_TRUE(img) << path;
         ASSERT_EQ(read_ppm_raster(f, h, img), ppm_status::ok) << path;
         const size_t wide = h.maxval > 255 ? 2 : 1;
         const unsigned maxval = static_cast<unsigned>(h.maxval);
@@ -581,7 +581,6 @@ void expect_read_safely(const std::string& path)
                 static_cast<unsigned>((2ull * v * 255 + maxval) / (2ull * maxval));
             EXPECT_EQ(out[i], want) << path << " sample " << i;
         }
-        free_rgb_image(img, h.width, h.height);
     }
     std::fclose(f);
 }
@@ -620,19 +619,17 @@ TEST(FuzzRegression, SamplesAboveMaxvalCountAsMaxval)
     std::FILE* f = std::fopen((dir + "/p6.ppm").c_str(), "rb");
     ppm_header h;
     ASSERT_EQ(read_ppm_header(f, h), ppm_status::ok);
-    rgb_image img = malloc_rgb_image(h.width, h.height);
+    rgb_image img = make_rgb_image(h.width, h.height);
     ASSERT_EQ(read_ppm_raster(f, h, img), ppm_status::ok);
     std::fclose(f);
     EXPECT_EQ(std::vector<unsigned char>(rgb_raster(img), rgb_raster(img) + 6),
               (std::vector<unsigned char>{255, 255, 0, 255, 130, 255}));
-    free_rgb_image(img, h.width, h.height);
 
     f = std::fopen((dir + "/p5.pgm").c_str(), "rb");
     ASSERT_EQ(read_ppm_header(f, h), ppm_status::ok);
-    img = malloc_rgb_image(h.width, h.height);
+    img = make_rgb_image(h.width, h.height);
     ASSERT_EQ(read_ppm_raster(f, h, img), ppm_status::ok);
     std::fclose(f);
     EXPECT_EQ(std::vector<unsigned char>(rgb_raster(img), rgb_raster(img) + 6),
               (std::vector<unsigned char>{255, 255, 255, 128, 128, 128}));
-    free_rgb_image(img, h.width, h.height);
 }

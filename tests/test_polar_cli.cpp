@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "expect_run.h"
 #include "fixtures.h"
 #include "messages.h"
-#include "expect_run.h"
 #include "run_program.h"
 
 namespace

@@ -8,7 +8,8 @@
 #include "ppm_write.h"
 #include "run_program.h"
 
-namespace {
+namespace
+{
 
 struct read_result {
     ppm_status status;
@@ -25,11 +26,10 @@ read_result read_bytes(const std::string& bytes)
     r.status = read_ppm_header(f, r.header);
     if (r.status == ppm_status::ok) r.status = check_ppm_length(f, r.header);
     if (r.status == ppm_status::ok) {
-        rgb_image img = malloc_rgb_image(r.header.width, r.header.height);
+        rgb_image img = make_rgb_image(r.header.width, r.header.height);
         r.status = read_ppm_raster(f, r.header, img);
         const unsigned char* p = rgb_raster(img);
         r.raster.assign(p, p + 3 * r.header.width * r.header.height);
-        free_rgb_image(img, r.header.width, r.header.height);
     }
     std::fclose(f);
     return r;
@@ -86,7 +86,10 @@ TEST(PpmReader, ScalesGreyAndSixteenBitSamples)
 
 TEST(PpmReader, RejectsWhatItCannotReadCorrectly)
 {
-    struct { std::string bytes; ppm_status status; } cases[] = {
+    struct {
+        std::string bytes;
+        ppm_status status;
+    } cases[] = {
         {"", ppm_status::not_netpbm},
         {"P3\n2 1\n255\n1 2 3 4 5 6\n", ppm_status::not_netpbm},
         {"P2\n2 1\n255\n1 2\n", ppm_status::not_netpbm},
@@ -122,19 +125,18 @@ TEST(PpmWriter, WritesTheMapHeaderAndRasterExactly)
     rgb_image map = store_from_raster(2, 1, {1, 2, 3, 4, 5, 6});
     const std::string path = make_temp_dir() + "/map.ppm";
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(write_ppm(f, map, 2, 1));
+    ASSERT_TRUE(write_ppm(f, map));
     std::fclose(f);
-    EXPECT_EQ(read_file(path), "P6\n# map image created by Velmora\n2 1\n255\n\x01\x02\x03\x04\x05\x06");
-    free_rgb_image(map, 2, 1);
+    EXPECT_EQ(read_file(path),
+              "P6\n# map image created by Velmora\n2 1\n255\n\x01\x02\x03\x04\x05\x06");
 }
 
 TEST(PpmWriter, ReportsAFullDevice)
 {
     std::FILE* f = std::fopen("/dev/full", "wb");
     if (f == nullptr) GTEST_SKIP() << "no /dev/full";
-    rgb_image map = malloc_rgb_image(64, 64);
-    const bool ok = write_ppm(f, map, 64, 64);
+    rgb_image map = make_rgb_image(64, 64);
+    const bool ok = write_ppm(f, map);
     const bool closed = std::fclose(f) == 0;
     EXPECT_FALSE(ok && closed);
-    free_rgb_image(map, 64, 64);
 }

@@ -35,9 +35,28 @@ std::vector<unsigned char> noise_raster(int w, int h, unsigned seed)
     return make_raster(w, h, [&](int, int, int) { return static_cast<unsigned char>(byte(gen)); });
 }
 
-bool same_bytes(rgb_image a, rgb_image b, int w, int h)
+bool same_bytes(const rgb_image& a, const rgb_image& b)
 {
-    return std::memcmp(rgb_raster(a), rgb_raster(b), static_cast<size_t>(w) * h * 3) == 0;
+    return a.width == b.width && a.height == b.height &&
+           std::memcmp(rgb_raster(a), rgb_raster(b), static_cast<size_t>(a.width) * a.height * 3) ==
+               0;
+}
+
+// A circular disk of radius r around (xq, yq), position angle 0, as the
+// equatorial projection takes it.
+equatorial_view round_disk(double cm, double b0, double delta, double gpp, double beta, double xq,
+                           double yq, double r)
+{
+    return {.cm = cm,
+            .b0 = b0,
+            .delta = delta,
+            .gpp = gpp,
+            .beta = beta,
+            .xq = xq,
+            .yq = yq,
+            .posangle = 0,
+            .ra = r,
+            .rp = r};
 }
 
 }  // namespace
@@ -45,7 +64,7 @@ bool same_bytes(rgb_image a, rgb_image b, int w, int h)
 TEST(EquatorialPoint, SamplesWhereThePhaseExampleSays)
 {
     // GPP 1, CM 0, B0 0, DELTA 90, disk of radius 100 around (100, 150).
-    const equatorial_view v = {0, 0, half_pi, 1, 0, 100, 150, 0, 100, 100};
+    const equatorial_view v = round_disk(0, 0, half_pi, 1, 0, 100, 150, 100);
     struct {
         int row, col;
         double x, y;
@@ -65,7 +84,16 @@ TEST(EquatorialPoint, SamplesWhereThePhaseExampleSays)
 TEST(PolarPoint, SamplesWhereTheWorkedExampleSays)
 {
     // North, CM 30, B0 -20, DELTA 80, GPP 0.5, S = 120, BETA 1, rp 100 around (300, 250).
-    polar_view v = {1, 30, -20 * deg_to_rad, 80 * deg_to_rad, 0.5, 1, 300, 250, 0, 100};
+    polar_view v = {.nflag = 1,
+                    .cm = 30,
+                    .b0 = -20 * deg_to_rad,
+                    .delta = 80 * deg_to_rad,
+                    .gpp = 0.5,
+                    .beta = 1,
+                    .xq = 300,
+                    .yq = 250,
+                    .posangle = 0,
+                    .rp = 100};
     struct {
         double posangle;
         int row, col;
@@ -107,7 +135,16 @@ TEST(PolarPoint, LongitudeTurnsClockwiseInTheNorthAndCounterclockwiseInTheSouth)
         {-1, 30, 160, 120, -80, 270}, {1, -30, 120, 120, 90, 0},  {-1, 30, 120, 120, -90, 0},
     };
     for (const auto& c : cases) {
-        const polar_view v = {c.nflag, cm, c.b0_deg * deg_to_rad, half_pi, 0.25, 0, xq, yq, 0, r};
+        const polar_view v = {.nflag = c.nflag,
+                              .cm = cm,
+                              .b0 = c.b0_deg * deg_to_rad,
+                              .delta = half_pi,
+                              .gpp = 0.25,
+                              .beta = 0,
+                              .xq = xq,
+                              .yq = yq,
+                              .posangle = 0,
+                              .rp = r};
         double x, y, cl, ex, ey;
         ASSERT_TRUE(reference_polar_point(v, 240, c.row, c.col, x, y, cl)) << c.row << "," << c.col;
         disk_position(c.lat, c.lon, cm, c.b0_deg, xq, yq, r, ex, ey);
@@ -127,21 +164,24 @@ TEST(EquatorialProjection, MatchesThePixelByPixelFormulasByteForByte)
         rgb_image img = store_from_raster(w, h, raster);
         const double gpps[] = {0.7, 1, 1.3, 2.5};
         const double gpp = gpps[trial % 4];
-        const equatorial_view v = {u(gen) * 360,     (u(gen) * 180 - 90) * deg_to_rad,
-                                   u(gen) * half_pi, gpp,
-                                   u(gen) * 2,       u(gen) * w,
-                                   u(gen) * h,       (u(gen) - 0.5) * 3,
-                                   10 + u(gen) * w,  10 + u(gen) * h};
+        equatorial_view v;
+        v.cm = u(gen) * 360;
+        v.b0 = (u(gen) * 180 - 90) * deg_to_rad;
+        v.delta = u(gen) * half_pi;
+        v.gpp = gpp;
+        v.beta = u(gen) * 2;
+        v.xq = u(gen) * w;
+        v.yq = u(gen) * h;
+        v.posangle = (u(gen) - 0.5) * 3;
+        v.ra = 10 + u(gen) * w;
+        v.rp = 10 + u(gen) * h;
         const int mw = equatorial_map_width(gpp), mh = equatorial_map_height(gpp);
-        rgb_image ours = malloc_rgb_image(mw, mh), ref = malloc_rgb_image(mw, mh);
+        rgb_image ours = make_rgb_image(mw, mh), ref = make_rgb_image(mw, mh);
         unsigned char rgb1[3] = {11, 22, 33}, rgb2[3] = {11, 22, 33};
-        project_equatorial(v, img, w, h, ours, mw, mh, rgb1);
-        reference_equatorial(v, img, w, h, ref, mw, mh, rgb2);
-        EXPECT_TRUE(same_bytes(ours, ref, mw, mh)) << "trial " << trial;
+        project_equatorial(v, img, ours, rgb1);
+        reference_equatorial(v, img, ref, rgb2);
+        EXPECT_TRUE(same_bytes(ours, ref)) << "trial " << trial;
         EXPECT_EQ(std::memcmp(rgb1, rgb2, 3), 0);
-        free_rgb_image(ours, mw, mh);
-        free_rgb_image(ref, mw, mh);
-        free_rgb_image(img, w, h);
     }
 }
 
@@ -153,10 +193,17 @@ TEST(PolarProjection, MatchesThePixelByPixelFormulasByteForByte)
         const int w = 60 + static_cast<int>(u(gen) * 140), h = 50 + static_cast<int>(u(gen) * 120);
         const std::vector<unsigned char> raster = noise_raster(w, h, 100 + trial);
         rgb_image img = store_from_raster(w, h, raster);
-        polar_view v = {trial % 2 ? 1 : -1, u(gen) * 360,     (u(gen) * 180 - 90) * deg_to_rad,
-                        u(gen) * half_pi,   0.3 + u(gen) * 2, u(gen) * 2,
-                        u(gen) * w,         u(gen) * h,       (u(gen) - 0.5) * 3,
-                        10 + u(gen) * w};
+        polar_view v;
+        v.nflag = trial % 2 ? 1 : -1;
+        v.cm = u(gen) * 360;
+        v.b0 = (u(gen) * 180 - 90) * deg_to_rad;
+        v.delta = u(gen) * half_pi;
+        v.gpp = 0.3 + u(gen) * 2;
+        v.beta = u(gen) * 2;
+        v.xq = u(gen) * w;
+        v.yq = u(gen) * h;
+        v.posangle = (u(gen) - 0.5) * 3;
+        v.rp = 10 + u(gen) * w;
         if (trial % 3 == 0) {
             // A disk well inside the image, where no pixel keeps an old sample.
             v.xq = w / 2.0 + u(gen);
@@ -164,14 +211,11 @@ TEST(PolarProjection, MatchesThePixelByPixelFormulasByteForByte)
             v.rp = 5 + u(gen) * (std::min(w, h) / 2.0 - 8);
         }
         const int size = 2 * polar_half_size(u(gen) * 60, v.gpp);
-        rgb_image ours = malloc_rgb_image(size, size), ref = malloc_rgb_image(size, size);
+        rgb_image ours = make_rgb_image(size, size), ref = make_rgb_image(size, size);
         unsigned char rgb1[3] = {5, 6, 7}, rgb2[3] = {5, 6, 7};
-        project_polar(v, img, w, h, ours, size, rgb1);
-        reference_polar(v, img, w, h, ref, size, rgb2);
-        EXPECT_TRUE(same_bytes(ours, ref, size, size)) << "trial " << trial;
-        free_rgb_image(ours, size, size);
-        free_rgb_image(ref, size, size);
-        free_rgb_image(img, w, h);
+        project_polar(v, img, ours, rgb1);
+        reference_polar(v, img, ref, rgb2);
+        EXPECT_TRUE(same_bytes(ours, ref)) << "trial " << trial;
     }
 }
 
@@ -179,14 +223,13 @@ TEST(EquatorialProjection, MapsOnlyTheVisibleRange)
 {
     const std::vector<unsigned char> white(400 * 300 * 3, 200);
     rgb_image img = store_from_raster(400, 300, white);
-    auto mapped = [](rgb_image map, int i, int j) { return map[i][j][0] != 0; };
+    auto mapped = [](const rgb_image& map, int i, int j) { return map[i][j][0] != 0; };
 
     // CM 90: the central meridian on column 270, mapped columns 181...359.
     {
-        rgb_image map = malloc_rgb_image(360, 180);
+        rgb_image map = make_rgb_image(360, 180);
         unsigned char rgb[3] = {0, 0, 0};
-        project_equatorial({90, 0, half_pi, 1, 0, 200, 150, 0, 100, 100}, img, 400, 300, map, 360,
-                           180, rgb);
+        project_equatorial(round_disk(90, 0, half_pi, 1, 0, 200, 150, 100), img, map, rgb);
         for (int i = 0; i < 180; i++) {
             int first = -1, last = -1;
             for (int j = 0; j < 360; j++)
@@ -201,61 +244,63 @@ TEST(EquatorialProjection, MapsOnlyTheVisibleRange)
         }
         EXPECT_TRUE(mapped(map, 90, 181));
         EXPECT_TRUE(mapped(map, 90, 359));
-        free_rgb_image(map, 360, 180);
     }
     // B0 +30: nothing above latitude +60, every column next to the south pole.
     {
-        rgb_image map = malloc_rgb_image(360, 180);
+        rgb_image map = make_rgb_image(360, 180);
         unsigned char rgb[3] = {0, 0, 0};
-        project_equatorial({0, 30 * deg_to_rad, half_pi, 1, 0, 200, 150, 0, 100, 100}, img, 400,
-                           300, map, 360, 180, rgb);
+        project_equatorial(round_disk(0, 30 * deg_to_rad, half_pi, 1, 0, 200, 150, 100), img, map,
+                           rgb);
         for (int i = 0; i < 30; i++)
             for (int j = 0; j < 360; j++) EXPECT_FALSE(mapped(map, i, j)) << i << "," << j;
         for (int j = 0; j < 360; j++) EXPECT_TRUE(mapped(map, 178, j)) << j;
-        free_rgb_image(map, 360, 180);
     }
     // DELTA 0 maps nothing.
     {
-        rgb_image map = malloc_rgb_image(360, 180);
+        rgb_image map = make_rgb_image(360, 180);
         unsigned char rgb[3] = {0, 0, 0};
-        project_equatorial({0, 0, 0, 1, 0, 200, 150, 0, 100, 100}, img, 400, 300, map, 360, 180,
-                           rgb);
+        project_equatorial(round_disk(0, 0, 0, 1, 0, 200, 150, 100), img, map, rgb);
         for (int i = 0; i < 180; i++)
             for (int j = 0; j < 360; j++) EXPECT_FALSE(mapped(map, i, j));
-        free_rgb_image(map, 360, 180);
     }
-    free_rgb_image(img, 400, 300);
 }
 
 TEST(EquatorialProjection, CorrectsLimbDarkeningAndClampsAt255)
 {
     // A point where sqrt(1 - x3^2 - y3^2) = 0.5 with BETA 1 gets cl = 2 / 1.5.
-    rgb_image img = malloc_rgb_image(400, 300);
+    rgb_image img = make_rgb_image(400, 300);
     for (int y = 0; y < 300; y++)
         for (int x = 0; x < 400; x++) {
             img[y][x][0] = 100;
             img[y][x][1] = 200;
             img[y][x][2] = 0;
         }
-    rgb_image map = malloc_rgb_image(360, 180);
+    rgb_image map = make_rgb_image(360, 180);
     unsigned char rgb[3] = {0, 0, 0};
-    project_equatorial({0, 0, half_pi, 1, 1, 200, 150, 0, 100, 100}, img, 400, 300, map, 360, 180,
-                       rgb);
+    project_equatorial(round_disk(0, 0, half_pi, 1, 1, 200, 150, 100), img, map, rgb);
     // Row 90 is the equator; 60 degrees from CM the cosine is 0.5 (column 60).
     EXPECT_EQ(map[90][60][0], 133);  // 100 * 1.333 truncated
     EXPECT_EQ(map[90][60][1], 255);  // 266.7 clamped
     EXPECT_EQ(map[90][0][0], 100);   // the disk centre: cl = 1
-    free_rgb_image(map, 360, 180);
-    free_rgb_image(img, 400, 300);
 }
 
 TEST(PolarProjection, MarksThePoleGreenEvenWhenNothingIsMapped)
 {
-    rgb_image img = malloc_rgb_image(50, 50);
+    rgb_image img = make_rgb_image(50, 50);
     for (int size : {2, 4, 120}) {
-        rgb_image map = malloc_rgb_image(size, size);
+        rgb_image map = make_rgb_image(size, size);
         unsigned char rgb[3] = {0, 0, 0};
-        project_polar({1, 0, 0, 0, 0.5, 0, 25, 25, 0, 20}, img, 50, 50, map, size, rgb);
+        project_polar({.nflag = 1,
+                       .cm = 0,
+                       .b0 = 0,
+                       .delta = 0,
+                       .gpp = 0.5,
+                       .beta = 0,
+                       .xq = 25,
+                       .yq = 25,
+                       .posangle = 0,
+                       .rp = 20},
+                      img, map, rgb);
         int green = 0, other = 0;
         for (int i = 0; i < size; i++)
             for (int j = 0; j < size; j++) {
@@ -273,9 +318,7 @@ TEST(PolarProjection, MarksThePoleGreenEvenWhenNothingIsMapped)
             EXPECT_EQ(map[c - 1][c][1], 255);
             EXPECT_EQ(map[c][c + 1][1], 255);
         }
-        free_rgb_image(map, size, size);
     }
-    free_rgb_image(img, 50, 50);
 }
 
 // An image whose red channel is x - x0 and green channel y - y0: a bilinear
@@ -291,18 +334,15 @@ rgb_image gradient_image(int w, int h, int x0, int y0)
 TEST(EquatorialProjection, SamplesThePhaseExamplePositions)
 {
     rgb_image img = gradient_image(256, 256, 0, 0);
-    rgb_image map = malloc_rgb_image(360, 180);
+    rgb_image map = make_rgb_image(360, 180);
     unsigned char rgb[3] = {0, 0, 0};
-    project_equatorial({0, 0, half_pi, 1, 0, 100, 150, 0, 100, 100}, img, 256, 256, map, 360, 180,
-                       rgb);
+    project_equatorial(round_disk(0, 0, half_pi, 1, 0, 100, 150, 100), img, map, rgb);
     EXPECT_EQ(map[90][0][0], 100);  // (100, 150)
     EXPECT_EQ(map[90][0][1], 150);
     EXPECT_EQ(map[30][0][0], 100);  // (100, 63.4)
     EXPECT_EQ(map[30][0][1], 63);
     EXPECT_EQ(map[90][60][0], 187);  // (186.6, 150)
     EXPECT_EQ(map[90][60][1], 150);
-    free_rgb_image(map, 360, 180);
-    free_rgb_image(img, 256, 256);
 }
 
 TEST(PolarProjection, SamplesTheWorkedExamplePositions)
@@ -321,16 +361,23 @@ TEST(PolarProjection, SamplesTheWorkedExamplePositions)
         {0.1, 80, 60, 276.09, 162.38, 1.4100},
     };
     for (const auto& c : cases) {
-        rgb_image map = malloc_rgb_image(120, 120);
+        rgb_image map = make_rgb_image(120, 120);
         unsigned char rgb[3] = {0, 0, 0};
-        project_polar({1, 30, -20 * deg_to_rad, 80 * deg_to_rad, 0.5, 1, 300, 250, c.posangle, 100},
-                      img, 420, 350, map, 120, rgb);
+        project_polar({.nflag = 1,
+                       .cm = 30,
+                       .b0 = -20 * deg_to_rad,
+                       .delta = 80 * deg_to_rad,
+                       .gpp = 0.5,
+                       .beta = 1,
+                       .xq = 300,
+                       .yq = 250,
+                       .posangle = c.posangle,
+                       .rp = 100},
+                      img, map, rgb);
         // The sample rounds to the nearest whole value, then cl scales it.
         EXPECT_NEAR(map[c.row][c.col][0], c.cl * std::floor(c.x - 200 + 0.5), 1.0)
             << c.row << "," << c.col;
         EXPECT_NEAR(map[c.row][c.col][1], c.cl * std::floor(c.y - 100 + 0.5), 1.0)
             << c.row << "," << c.col;
-        free_rgb_image(map, 120, 120);
     }
-    free_rgb_image(img, 420, 350);
 }

@@ -8,7 +8,6 @@
 // programs' bilinear resampling of it, the limb-darkening correction
 // (truncated to an integer, so about 0.5 low on average) and the programs'
 // own estimate of the disk centre and radius.
-#ifdef VELMORA_HAVE_RENDER
 
 #include <gtest/gtest.h>
 
@@ -280,5 +279,3 @@ TEST(RoundTripPolar, SouthernMapMatchesThePlanetNearThePole)
 {
     check_polar_round_trip(polar_disk(25.0, 300.0, -8.0, 30.0), false);
 }
-
-#endif

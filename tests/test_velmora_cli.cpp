@@ -6,14 +6,15 @@
 
 #include "cli.h"
 #include "disk_geometry.h"
+#include "expect_run.h"
 #include "fixtures.h"
 #include "messages.h"
 #include "reference.h"
-#include "segment.h"
-#include "expect_run.h"
 #include "run_program.h"
+#include "segment.h"
 
-namespace {
+namespace
+{
 
 const std::string usage =
     "\n"
@@ -63,7 +64,8 @@ std::vector<std::string> args(const scene& s, std::vector<std::string> numbers)
     return a;
 }
 
-const std::vector<std::string> good = {"120", "-5", "100", "50", "20", "51", "30", "80", "2", "0.8"};
+const std::vector<std::string> good = {"120", "-5", "100", "50", "20",
+                                       "51",  "30", "80",  "2",  "0.8"};
 
 std::vector<std::string> with(std::vector<std::string> numbers, size_t index, std::string value)
 {
@@ -89,13 +91,22 @@ TEST(VelmoraCli, ChecksParametersInOrderWithTheirOwnMessages)
 {
     const scene s = make_scene();
     using namespace expected;
-    struct { std::vector<std::string> numbers; std::string err; } cases[] = {
-        {with(good, 0, "-0.5"), cm},      {with(good, 0, "360.5"), cm},
-        {with(good, 1, "90.001"), b0},    {with(good, 1, "-91"), b0},
-        {with(good, 6, "255.5"), ithr},   {with(good, 6, "-1"), ithr},
-        {with(good, 7, "90.5"), delta},   {with(good, 7, "-0.1"), delta},
-        {with(good, 8, "0.00005"), gpp},  {with(good, 8, "0"), gpp},
-        {with(good, 8, "-1"), gpp},       {with(good, 9, "-0.1"), beta},
+    struct {
+        std::vector<std::string> numbers;
+        std::string err;
+    } cases[] = {
+        {with(good, 0, "-0.5"), cm},
+        {with(good, 0, "360.5"), cm},
+        {with(good, 1, "90.001"), b0},
+        {with(good, 1, "-91"), b0},
+        {with(good, 6, "255.5"), ithr},
+        {with(good, 6, "-1"), ithr},
+        {with(good, 7, "90.5"), delta},
+        {with(good, 7, "-0.1"), delta},
+        {with(good, 8, "0.00005"), gpp},
+        {with(good, 8, "0"), gpp},
+        {with(good, 8, "-1"), gpp},
+        {with(good, 9, "-0.1"), beta},
         {with(with(good, 0, "400"), 8, "0"), cm},
         {with(with(good, 1, "100"), 9, "-1"), b0},
         {with(good, 0, "abc"), "Parameter <CM> is not a number.\n"},
@@ -117,9 +128,9 @@ TEST(VelmoraCli, AcceptsTheBoundaryValues)
 {
     const scene s = make_scene();
     const std::vector<std::vector<std::string>> cases = {
-        with(good, 0, "0"),      with(good, 0, "360"),  with(good, 1, "-90"),
-        with(good, 1, "90"),     with(good, 7, "90"),   with(good, 7, "0"),
-        with(good, 9, "0"),      with(good, 6, "0"),    with(good, 8, " 2 "),
+        with(good, 0, "0"),  with(good, 0, "360"), with(good, 1, "-90"),
+        with(good, 1, "90"), with(good, 7, "90"),  with(good, 7, "0"),
+        with(good, 9, "0"),  with(good, 6, "0"),   with(good, 8, " 2 "),
     };
     for (const auto& c : cases) {
         const run_result r = run_program(VELMORA_BIN, args(s, c));
@@ -139,7 +150,8 @@ TEST(VelmoraRun, PrintsFiveLinesAndWritesTheMap)
               "centroid of planet disk: x =  60.0   y =  50.0\n"
               "Position angle:  0.7 degrees\n"
               "Equatorial and polar radius of planet disk in pixels: ra = 39.8   rp = 39.8\n"
-              "Map written to PPM image file " + s.map + "\n");
+              "Map written to PPM image file " +
+                  s.map + "\n");
     const std::string map = read_file(s.map);
     const std::string header = "P6\n# map image created by Velmora\n180 90\n255\n";
     ASSERT_EQ(map.size(), header.size() + 180 * 90 * 3);
@@ -153,16 +165,25 @@ TEST(VelmoraRun, ReportsEachFailureOnceAndWritesNothing)
     write_file(dark, ppm_bytes(20, 20, std::vector<unsigned char>(20 * 20 * 3, 10)));
     const std::string cut = s.dir + "/cut.ppm";
     write_file(cut, ppm_bytes(120, 100, disk_raster(120, 100, 60, 50, 70, 200)));
-    struct { std::string img; std::vector<std::string> numbers; std::string err; std::string out; } cases[] = {
-        {s.dir + "/missing.ppm", good, "Cannot open input image file " + s.dir + "/missing.ppm.\n", ""},
+    struct {
+        std::string img;
+        std::vector<std::string> numbers;
+        std::string err;
+        std::string out;
+    } cases[] = {
+        {s.dir + "/missing.ppm", good, "Cannot open input image file " + s.dir + "/missing.ppm.\n",
+         ""},
         {s.dir, good, "Cannot open input image file " + s.dir + ".\n", ""},
         {dark, good, "Image has no sufficiently bright pixels.\n", "width = 20   height = 20\n"},
-        {s.img, with(good, 6, "255"), "Image has no sufficiently bright pixels.\n", "width = 120   height = 100\n"},
+        {s.img, with(good, 6, "255"), "Image has no sufficiently bright pixels.\n",
+         "width = 120   height = 100\n"},
         {s.img, with(good, 2, "60"), "Invalid limb points.\n", ""},
         {s.img, with(with(good, 2, "10"), 4, "5"), "Invalid limb points.\n", ""},
         {cut, good, "Limb of the planet disk could not be detected.\n", ""},
-        {s.img, with(good, 8, "400"), "Memory allocation failed.\n", "width = 120   height = 100\n"},
-        {s.img, with(good, 8, "0.0001"), "Memory allocation failed.\n", "width = 120   height = 100\n"},
+        {s.img, with(good, 8, "400"), "Memory allocation failed.\n",
+         "width = 120   height = 100\n"},
+        {s.img, with(good, 8, "0.0001"), "Memory allocation failed.\n",
+         "width = 120   height = 100\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> a = {c.img, s.map};
@@ -216,26 +237,25 @@ TEST(VelmoraRun, WritesExactlyTheMapTheFormulasGive)
 {
     // The same fixture measured and projected in-process, pixel by pixel.
     const scene s = make_scene();
-    const std::vector<std::string> numbers = {"30", "12", "100", "50", "20", "51", "30", "75", "1.5", "0.7"};
+    const std::vector<std::string> numbers = {"30", "12", "100", "50",  "20",
+                                              "51", "30", "75",  "1.5", "0.7"};
     ASSERT_EQ(run_program(VELMORA_BIN, args(s, numbers)).status, 0);
 
     const auto raster = coloured_disk_raster();
     rgb_image img = store_from_raster(120, 100, raster);
     double xq, yq;
-    ASSERT_TRUE(segment_disk(img, 120, 100, 30, xq, yq));
+    ASSERT_TRUE(segment_disk(img, 30, xq, yq));
     disk_radii disk;
     disk.posangle = eastwest_posangle(xq, yq, 100, 50, 20, 51);
     unsigned char rgb[3] = {0, 0, 0};
-    ASSERT_TRUE(measure_radii(img, 120, 100, xq, yq, 30, rgb, disk));
-    const equatorial_view v = {30, 12 * deg_to_rad, 75 * deg_to_rad, 1.5, 0.7, xq, yq,
-                               disk.posangle, disk.ra, disk.rp};
-    rgb_image map = malloc_rgb_image(240, 120);
-    reference_equatorial(v, img, 120, 100, map, 240, 120, rgb);
+    ASSERT_TRUE(measure_radii(img, xq, yq, 30, rgb, disk));
+    const equatorial_view v = {30, 12 * deg_to_rad, 75 * deg_to_rad, 1.5,    0.7, xq,
+                               yq, disk.posangle,   disk.ra,         disk.rp};
+    rgb_image map = make_rgb_image(240, 120);
+    reference_equatorial(v, img, map, rgb);
     const std::string expected =
         "P6\n# map image created by Velmora\n240 120\n255\n" +
         std::string(reinterpret_cast<const char*>(rgb_raster(map)), 240 * 120 * 3);
     EXPECT_NE(expected.find_first_not_of('\0', 40), std::string::npos);  // not a black map
     EXPECT_EQ(read_file(s.map), expected);
-    free_rgb_image(map, 240, 120);
-    free_rgb_image(img, 120, 100);
 }

@@ -1,17 +1,19 @@
 // Rendering a scene: supersampled pixels over the disk's bounding box, sky
 // everywhere else.
+#include "render.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "render.h"
-
-namespace render {
-namespace {
+namespace render
+{
+namespace
+{
 
 bool scene_is_usable(const disk_scene& s)
 {
-    const double values[] = {s.xc, s.yc, s.ra, s.rp, s.posangle_deg, s.cm_deg,
-                             s.b0_deg, s.beta, s.phase_deg, s.sky};
+    const double values[] = {s.xc,     s.yc,     s.ra,   s.rp,        s.posangle_deg,
+                             s.cm_deg, s.b0_deg, s.beta, s.phase_deg, s.sky};
     for (double v : values)
         if (!std::isfinite(v)) return false;
     return s.width > 0 && s.height > 0 && s.ra > 0.0 && s.rp > 0.0 && s.supersample >= 1;
@@ -76,17 +78,20 @@ std::vector<unsigned char> render_disk(const disk_scene& s)
 {
     if (!scene_is_usable(s)) return {};
     const disk_view v = make_disk_view(s);
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(s.width) * s.height * 3, to_byte(s.sky));
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(s.width) * s.height * 3,
+                                   to_byte(s.sky));
 
     // Half extents of the turned ellipse's bounding box.
     const double hx = std::hypot(s.ra * v.cos_pa, s.rp * v.sin_pa);
     const double hy = std::hypot(s.ra * v.sin_pa, s.rp * v.cos_pa);
     int x0, x1, y0, y1;
-    if (!pixel_span(s.xc, hx, s.width, x0, x1) || !pixel_span(s.yc, hy, s.height, y0, y1)) return rgb;
+    if (!pixel_span(s.xc, hx, s.width, x0, x1) || !pixel_span(s.yc, hy, s.height, y0, y1))
+        return rgb;
 
     for (int y = y0; y <= y1; ++y) {
         unsigned char* row = rgb.data() + static_cast<std::size_t>(y) * s.width * 3;
-        for (int x = x0; x <= x1; ++x) shade_pixel(x, y, v, s, row + static_cast<std::size_t>(x) * 3);
+        for (int x = x0; x <= x1; ++x)
+            shade_pixel(x, y, v, s, row + static_cast<std::size_t>(x) * 3);
     }
     return rgb;
 }

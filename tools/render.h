@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace render
+{
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double deg = pi / 180.0;
@@ -26,8 +27,8 @@ struct disk_scene {
     int height = 480;
     double xc = 319.5;  // disk centre, image coordinates
     double yc = 239.5;
-    double ra = 192.0;  // equatorial radius, pixels
-    double rp = 192.0;  // polar radius, pixels
+    double ra = 192.0;          // equatorial radius, pixels
+    double rp = 192.0;          // polar radius, pixels
     double posangle_deg = 0.0;  // north turned counterclockwise from straight up
     double cm_deg = 0.0;        // central meridian, west longitude
     double b0_deg = 0.0;        // inclination of the north pole away from the viewer

@@ -9,7 +9,8 @@
 
 #include "render.h"
 
-namespace {
+namespace
+{
 
 constexpr const char* usage_text =
     "usage: render_disk --out FILE [--size WxH] [--centre X,Y] [--radius R]\n"
@@ -73,9 +74,9 @@ bool read_centre(const char* text, double& x, double& y)
 
 bool takes_value(const std::string& flag)
 {
-    static constexpr const char* flags[] = {"--out",   "--size", "--centre", "--radius",      "--polar-radius",
-                                            "--posangle", "--cm", "--b0",   "--beta",        "--phase",
-                                            "--supersample", "--sky", "--maxval"};
+    static constexpr const char* flags[] = {
+        "--out", "--size", "--centre", "--radius",      "--polar-radius", "--posangle", "--cm",
+        "--b0",  "--beta", "--phase",  "--supersample", "--sky",          "--maxval"};
     for (const char* f : flags)
         if (flag == f) return true;
     return false;
@@ -93,7 +94,8 @@ std::string read_flag(int argc, char** argv, int& i, options& o)
         o.help = true;
         return {};
     }
-    if (!takes_value(flag)) return (flag.rfind("--", 0) == 0 ? "unknown flag: " : "unexpected argument: ") + flag;
+    if (!takes_value(flag))
+        return (flag.rfind("--", 0) == 0 ? "unknown flag: " : "unexpected argument: ") + flag;
     if (i + 1 >= argc) return "missing value after " + flag;
     const char* value = argv[++i];
     render::disk_scene& s = o.scene;

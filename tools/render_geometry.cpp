@@ -3,7 +3,8 @@
 
 #include "render.h"
 
-namespace render {
+namespace render
+{
 
 disk_view make_disk_view(const disk_scene& scene)
 {

@@ -5,8 +5,10 @@
 
 #include "render.h"
 
-namespace render {
-namespace {
+namespace render
+{
+namespace
+{
 
 void put_sample(std::vector<unsigned char>& out, unsigned char v, int maxval)
 {

@@ -5,8 +5,10 @@
 
 #include "render.h"
 
-namespace render {
-namespace {
+namespace render
+{
+namespace
+{
 
 // (1 - t^2)^3 inside |t| < 1, 0 outside: a bump with two continuous derivatives.
 double bump(double t)
@@ -31,13 +33,13 @@ struct band {
 
 // North and south differ on purpose: swapped hemispheres show on a map.
 constexpr band bands[] = {
-    {0.0, 0.07, {8.0, 10.0, 15.0}},       // equatorial zone
-    {0.2079, 0.09, {-55.0, -70.0, -75.0}},  // north equatorial belt, +12
-    {-0.2250, 0.08, {-35.0, -55.0, -45.0}}, // south equatorial belt, -13
-    {0.4540, 0.05, {-35.0, -30.0, -20.0}},  // north temperate belt, +27
-    {-0.5000, 0.06, {-25.0, -35.0, -40.0}}, // south temperate belt, -30
-    {0.6428, 0.05, {-20.0, -25.0, -10.0}},  // north-north temperate belt, +40
-    {-0.6691, 0.05, {-30.0, -20.0, -15.0}}, // south-south temperate belt, -42
+    {0.0, 0.07, {8.0, 10.0, 15.0}},          // equatorial zone
+    {0.2079, 0.09, {-55.0, -70.0, -75.0}},   // north equatorial belt, +12
+    {-0.2250, 0.08, {-35.0, -55.0, -45.0}},  // south equatorial belt, -13
+    {0.4540, 0.05, {-35.0, -30.0, -20.0}},   // north temperate belt, +27
+    {-0.5000, 0.06, {-25.0, -35.0, -40.0}},  // south temperate belt, -30
+    {0.6428, 0.05, {-20.0, -25.0, -10.0}},   // north-north temperate belt, +40
+    {-0.6691, 0.05, {-30.0, -20.0, -15.0}},  // south-south temperate belt, -42
 };
 
 constexpr double base_rgb[3] = {200.0, 190.0, 160.0};
@@ -168,7 +170,8 @@ void texture_rgb(double lat_deg, double west_lon_deg, double out[3])
 {
     const double lat = lat_deg * deg;
     const double lon = west_lon_deg * deg;
-    const double p[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+    const double p[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon),
+                         std::sin(lat)};
     texture_rgb_planet(p, out);
 }
 

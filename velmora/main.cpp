@@ -10,7 +10,8 @@
 #include "run_io.h"
 #include "segment.h"
 
-namespace {
+namespace
+{
 
 using namespace equatorial_cli;
 enum { XLO = X1, YLO = Y1, XLW = X2, YLW = Y2 };
@@ -31,8 +32,14 @@ const cli_param params[PARAM_COUNT] = {
 };
 
 const cli_program program = {
-    "Velmora 1.2", "Equatorial maps of planets from telescope images",
-    "Velmora developers", 7, params, PARAM_COUNT, checks, check_count,
+    "Velmora 1.2",
+    "Equatorial maps of planets from telescope images",
+    "Velmora developers",
+    7,
+    params,
+    PARAM_COUNT,
+    checks,
+    check_count,
 };
 
 }  // namespace
@@ -47,35 +54,36 @@ int main(int argc, char** argv)
     const double ithr = v[ITHR];
     unsigned char rgb[3] = {0, 0, 0};
 
-    rgb_image img = nullptr;
-    int width = 0, height = 0;
-    if (!read_input_image(imgfile, img, width, height)) return 1;
-
-    const int map_width = equatorial_map_width(v[GPP]);
-    const int map_height = equatorial_map_height(v[GPP]);
-    rgb_image map = create_map_or_fail(map_width, map_height, img, width, height);
+    rgb_image img;
+    if (!read_input_image(imgfile, img)) return 1;
+    rgb_image map = create_map(equatorial_map_width(v[GPP]), equatorial_map_height(v[GPP]));
+    if (!map) return 1;
 
     double xq, yq;
-    if (!segment_disk(img, width, height, ithr, xq, yq))
-        fail_run("Image has no sufficiently bright pixels.\n", img, width, height, map, map_width,
-                 map_height);
+    if (!segment_disk(img, ithr, xq, yq))
+        return fail_run("Image has no sufficiently bright pixels.\n");
     std::printf("centroid of planet disk: x = %5.1f   y = %5.1f\n", xq, yq);
 
     order_limb_points(xlo, ylo, xlw, ylw);
-    if (!limb_points_valid(xq, xlo, xlw))
-        fail_run("Invalid limb points.\n", img, width, height, map, map_width, map_height);
+    if (!limb_points_valid(xq, xlo, xlw)) return fail_run("Invalid limb points.\n");
     disk_radii disk;
     disk.posangle = eastwest_posangle(xq, yq, xlo, ylo, xlw, ylw);
     print_position_angle(disk.posangle);
-    if (!measure_radii(img, width, height, xq, yq, ithr, rgb, disk))
-        fail_run("Limb of the planet disk could not be detected.\n", img, width, height, map,
-                 map_width, map_height);
+    if (!measure_radii(img, xq, yq, ithr, rgb, disk))
+        return fail_run("Limb of the planet disk could not be detected.\n");
     std::printf("Equatorial and polar radius of planet disk in pixels: ra = %4.1f   rp = %4.1f\n",
                 disk.ra, disk.rp);
 
-    const equatorial_view view = {v[CM], v[B0], v[DELTA], v[GPP], v[BETA], xq, yq,
-                                  disk.posangle, disk.ra, disk.rp};
-    project_equatorial(view, img, width, height, map, map_width, map_height, rgb);
-
-    return finish_run(mapfile, img, width, height, map, map_width, map_height);
+    const equatorial_view view = {.cm = v[CM],
+                                  .b0 = v[B0],
+                                  .delta = v[DELTA],
+                                  .gpp = v[GPP],
+                                  .beta = v[BETA],
+                                  .xq = xq,
+                                  .yq = yq,
+                                  .posangle = disk.posangle,
+                                  .ra = disk.ra,
+                                  .rp = disk.rp};
+    project_equatorial(view, img, map, rgb);
+    return write_map_image(mapfile, map) ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-namespace ephem {
+namespace ephem
+{
 
 std::optional<command_line> read_command_line(std::span<const char* const> args)
 {
@@ -17,8 +18,7 @@ std::optional<command_line> read_command_line(std::span<const char* const> args)
         else
             positional.push_back(a);
     }
-    if (positional.size() != 2)
-        return std::nullopt;
+    if (positional.size() != 2) return std::nullopt;
     cl.planet = positional[0];
     cl.time = positional[1];
     return cl;

@@ -1,3 +1,4 @@
+// velmora_ephem's command line: [--json] PLANET TIME.
 #pragma once
 
 #include <optional>
@@ -5,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace ephem {
+namespace ephem
+{
 
 struct command_line {
     bool json;

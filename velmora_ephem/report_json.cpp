@@ -1,12 +1,14 @@
-#include "report.h"
-
 #include <charconv>
 #include <optional>
 #include <string_view>
 
-namespace ephem {
+#include "report.h"
 
-namespace {
+namespace ephem
+{
+
+namespace
+{
 
 // The shortest text that reads back as the same double.
 std::string json_number(double value)

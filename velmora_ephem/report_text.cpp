@@ -1,20 +1,20 @@
-#include "report.h"
-
 #include <cmath>
 #include <cstdio>
 
-namespace ephem {
+#include "report.h"
 
-namespace {
+namespace ephem
+{
+
+namespace
+{
 
 // Two decimals, without "-0.00", and with 359.996 shown as 0.00 when the value is a longitude.
 std::string degrees(double value, bool longitude)
 {
     double rounded = std::round(value * 100.0) / 100.0;
-    if (longitude && rounded >= 360.0)
-        rounded -= 360.0;
-    if (rounded == 0.0)
-        rounded = 0.0;
+    if (longitude && rounded >= 360.0) rounded -= 360.0;
+    if (rounded == 0.0) rounded = 0.0;
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", rounded);
     return text;
@@ -39,20 +39,18 @@ std::string number(const char* format, double value)
 void add_meridians(std::string& out, const ephemeris& e)
 {
     if (e.cm_iau_east) {
-        add_line(out, "CM:", degrees(e.cm, true) + " deg west (IAU east longitude " + degrees(*e.cm_iau_east, true) +
-                                  " deg)");
+        add_line(out, "CM:",
+                 degrees(e.cm, true) + " deg west (IAU east longitude " +
+                     degrees(*e.cm_iau_east, true) + " deg)");
         return;
     }
     if (!e.cm_system_i && !e.cm_system_ii && !e.cm_system_iii) {
         add_line(out, "CM:", degrees(e.cm, true) + " deg");
         return;
     }
-    if (e.cm_system_i)
-        add_line(out, "CM System I:", degrees(*e.cm_system_i, true) + " deg");
-    if (e.cm_system_ii)
-        add_line(out, "CM System II:", degrees(*e.cm_system_ii, true) + " deg");
-    if (e.cm_system_iii)
-        add_line(out, "CM System III:", degrees(*e.cm_system_iii, true) + " deg");
+    if (e.cm_system_i) add_line(out, "CM System I:", degrees(*e.cm_system_i, true) + " deg");
+    if (e.cm_system_ii) add_line(out, "CM System II:", degrees(*e.cm_system_ii, true) + " deg");
+    if (e.cm_system_iii) add_line(out, "CM System III:", degrees(*e.cm_system_iii, true) + " deg");
 }
 
 }  // namespace
@@ -64,16 +62,19 @@ std::string text_report(const planet_constants& planet, const time_scales& time,
     add_line(out, "Time (UTC):", utc_text(time.utc));
     add_line(out, "TT - UTC:", number("%.3f s", time.tt_minus_utc));
     add_meridians(out, e);
-    add_line(out, "B0:", degrees(e.b0, false) + " deg (B0 = -DE: positive turns the north pole away from us)");
+    add_line(out, "B0:",
+             degrees(e.b0, false) + " deg (B0 = -DE: positive turns the north pole away from us)");
     add_line(out, "DE:", degrees(e.de, false) + " deg (planetocentric declination of the Earth)");
     add_line(out, "DS:", degrees(e.ds, false) + " deg (planetocentric declination of the Sun)");
-    add_line(out, "P:", degrees(e.p, true) + " deg (position angle of the north pole, north through east)");
+    add_line(out, "P:",
+             degrees(e.p, true) + " deg (position angle of the north pole, north through east)");
     add_line(out, "Phase angle:", degrees(e.phase_angle, false) + " deg");
     add_line(out, "Illuminated fraction:", number("%.4f", e.illuminated_fraction));
     add_line(out, "Diameter equatorial:", number("%.2f arcsec", e.diameter_equatorial));
     add_line(out, "Diameter polar:", number("%.2f arcsec", e.diameter_polar));
-    add_line(out, "Distance:", number("%.7f AU from the Earth, ", e.distance_au) +
-                                   number("%.7f AU from the Sun", e.sun_distance_au));
+    add_line(out, "Distance:",
+             number("%.7f AU from the Earth, ", e.distance_au) +
+                 number("%.7f AU from the Sun", e.sun_distance_au));
     return out;
 }
 

@@ -11,19 +11,26 @@
 #include "rgb_image.h"
 #include "run_io.h"
 
-namespace {
+namespace
+{
 
 using namespace equatorial_cli;
 enum { XLN = X1, YLN = Y1, XLS = X2, YLS = Y2 };
 
 const cli_param params[PARAM_COUNT] = {
-    imgfile_param, mapfile_param, cm_param,    b0_param,  xln_param, yln_param,
-    xls_param,     yls_param,     ithr_param,  delta_param, gpp_param, beta_param,
+    imgfile_param, mapfile_param, cm_param,   b0_param,    xln_param, yln_param,
+    xls_param,     yls_param,     ithr_param, delta_param, gpp_param, beta_param,
 };
 
 const cli_program program = {
-    "Velmora_Phase 1.3", "Equatorial maps of planets from images of a phase",
-    "Velmora developers", 8, params, PARAM_COUNT, checks, check_count,
+    "Velmora_Phase 1.3",
+    "Equatorial maps of planets from images of a phase",
+    "Velmora developers",
+    8,
+    params,
+    PARAM_COUNT,
+    checks,
+    check_count,
 };
 
 }  // namespace
@@ -38,17 +45,13 @@ int main(int argc, char** argv)
     const double ithr = v[ITHR];
     unsigned char rgb[3] = {0, 0, 0};
 
-    rgb_image img = nullptr;
-    int width = 0, height = 0;
-    if (!read_input_image(imgfile, img, width, height)) return 1;
-
-    const int map_width = equatorial_map_width(v[GPP]);
-    const int map_height = equatorial_map_height(v[GPP]);
-    rgb_image map = create_map_or_fail(map_width, map_height, img, width, height);
+    rgb_image img;
+    if (!read_input_image(imgfile, img)) return 1;
+    rgb_image map = create_map(equatorial_map_width(v[GPP]), equatorial_map_height(v[GPP]));
+    if (!map) return 1;
 
     // Two equal points give no axis and no disk.
-    if (xln == xls && yln == yls)
-        fail_run("Invalid limb points.\n", img, width, height, map, map_width, map_height);
+    if (xln == xls && yln == yls) return fail_run("Invalid limb points.\n");
     double xq = (xln + xls) * 0.5;
     double yq = (yln + yls) * 0.5;
     std::printf("Centroid of planet disk: x = %5.1f   y = %5.1f\n", xq, yq);
@@ -59,12 +62,11 @@ int main(int argc, char** argv)
     // found in the image; otherwise the given points are taken as the poles.
     // A centre the sampler can't reach counts as dark.
     double rp;
-    if (bilin_intp(img, width, height, xq, yq, rgb) && is_bright(rgb, ithr)) {
+    if (bilin_intp(img, xq, yq, rgb) && brightness::is_bright(rgb, ithr)) {
         std::printf("Phase is larger than 50 percent.\n");
         limb_walk_result walk;
-        if (!limb_walk(img, width, height, xq, yq, posangle, ithr, rgb, walk))
-            fail_run("Limb of the planet disk could not be detected.\n", img, width, height, map,
-                     map_width, map_height);
+        if (!limb_walk(img, xq, yq, posangle, ithr, rgb, walk))
+            return fail_run("Limb of the planet disk could not be detected.\n");
         rp = walk.rp;
         xq = walk.xq;
         yq = walk.yq;
@@ -75,9 +77,16 @@ int main(int argc, char** argv)
     }
     std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", rp);
 
-    const equatorial_view view = {v[CM], v[B0], v[DELTA], v[GPP], v[BETA], xq, yq,
-                                  posangle, rp, rp};
-    project_equatorial(view, img, width, height, map, map_width, map_height, rgb);
-
-    return finish_run(mapfile, img, width, height, map, map_width, map_height);
+    const equatorial_view view = {.cm = v[CM],
+                                  .b0 = v[B0],
+                                  .delta = v[DELTA],
+                                  .gpp = v[GPP],
+                                  .beta = v[BETA],
+                                  .xq = xq,
+                                  .yq = yq,
+                                  .posangle = posangle,
+                                  .ra = rp,
+                                  .rp = rp};
+    project_equatorial(view, img, map, rgb);
+    return write_map_image(mapfile, map) ? 0 : 1;
 }

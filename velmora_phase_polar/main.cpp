@@ -9,10 +9,24 @@
 #include "rgb_image.h"
 #include "run_io.h"
 
-namespace {
+namespace
+{
 
 enum {
-    IMGFILE, MAPFILE, CM, B0, XLN, YLN, XLS, YLS, ITHR, NS, MIN_BETA, DELTA, GPP, BETA,
+    IMGFILE,
+    MAPFILE,
+    CM,
+    B0,
+    XLN,
+    YLN,
+    XLS,
+    YLS,
+    ITHR,
+    NS,
+    MIN_BETA,
+    DELTA,
+    GPP,
+    BETA,
     PARAM_COUNT
 };
 
@@ -45,8 +59,14 @@ const cli_check checks[] = {
 };
 
 const cli_program program = {
-    "Velmora_Phase_Polar 1.2", "Polar maps of planets from telescope images",
-    "Velmora developers", 8, params, PARAM_COUNT, checks, sizeof checks / sizeof checks[0],
+    "Velmora_Phase_Polar 1.2",
+    "Polar maps of planets from telescope images",
+    "Velmora developers",
+    8,
+    params,
+    PARAM_COUNT,
+    checks,
+    sizeof checks / sizeof checks[0],
 };
 
 }  // namespace
@@ -61,15 +81,13 @@ int main(int argc, char** argv)
     const double xln = v[XLN], yln = v[YLN], xls = v[XLS], yls = v[YLS];
     unsigned char rgb[3] = {0, 0, 0};
 
-    rgb_image img = nullptr;
-    int width = 0, height = 0;
-    if (!read_input_image(imgfile, img, width, height)) return 1;
-
+    rgb_image img;
+    if (!read_input_image(imgfile, img)) return 1;
     const int size = 2 * polar_half_size(v[MIN_BETA], v[GPP]);
-    rgb_image map = create_map_or_fail(size, size, img, width, height);
+    rgb_image map = create_map(size, size);
+    if (!map) return 1;
 
-    if (xln == xls && yln == yls)
-        fail_run("Invalid limb points.\n", img, width, height, map, size, size);
+    if (xln == xls && yln == yls) return fail_run("Invalid limb points.\n");
     const double xh0 = (xln + xls) * 0.5;
     const double yh0 = (yln + yls) * 0.5;
     std::printf("Centroid of planet disk: x = %5.1f   y = %5.1f\n", xh0, yh0);
@@ -77,15 +95,21 @@ int main(int argc, char** argv)
     print_position_angle(posangle);
 
     limb_walk_result walk;
-    if (!limb_walk(img, width, height, xh0, yh0, posangle, v[ITHR], rgb, walk))
-        fail_run("Limb of the planet disk could not be detected.\n", img, width, height, map, size,
-                 size);
+    if (!limb_walk(img, xh0, yh0, posangle, v[ITHR], rgb, walk))
+        return fail_run("Limb of the planet disk could not be detected.\n");
     std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", walk.rp);
     std::printf("Refined centroid of planet disk: x = %5.1f   y = %5.1f\n", walk.xq, walk.yq);
 
-    const polar_view view = {nflag, v[CM], v[B0], v[DELTA], v[GPP], v[BETA],
-                             walk.xq, walk.yq, posangle, walk.rp};
-    project_polar(view, img, width, height, map, size, rgb);
-
-    return finish_run(mapfile, img, width, height, map, size, size);
+    const polar_view view = {.nflag = nflag,
+                             .cm = v[CM],
+                             .b0 = v[B0],
+                             .delta = v[DELTA],
+                             .gpp = v[GPP],
+                             .beta = v[BETA],
+                             .xq = walk.xq,
+                             .yq = walk.yq,
+                             .posangle = posangle,
+                             .rp = walk.rp};
+    project_polar(view, img, map, rgb);
+    return write_map_image(mapfile, map) ? 0 : 1;
 }

@@ -10,7 +10,8 @@
 
 #include "ppm_read.h"
 
-namespace {
+namespace
+{
 
 [[noreturn]] void fail(const char* what)
 {
@@ -64,12 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                             static_cast<size_t>(h.channels) * (h.maxval > 255 ? 2 : 1);
         if (start < 0 || static_cast<size_t>(start) > size || size - start < need)
             fail("length check passed a short raster");
-        rgb_image img = malloc_rgb_image(h.width, h.height);
+        rgb_image img = make_rgb_image(h.width, h.height);
         if (img == nullptr) fail("store for a raster that fits in the input not allocated");
         if (read_ppm_raster(f, h, img) != ppm_status::ok)
             fail("raster read failed after length check");
         check_raster(data + start, h, img);
-        free_rgb_image(img, h.width, h.height);
     }
     std::fclose(f);
     return 0;

@@ -5,7 +5,8 @@
 std::string ppm_bytes(int w, int h, const std::vector<unsigned char>& raster,
                       const std::string& header_prefix)
 {
-    std::string s = "P6\n" + header_prefix + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    std::string s =
+        "P6\n" + header_prefix + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     s.append(reinterpret_cast<const char*>(raster.data()), raster.size());
     return s;
 }
@@ -40,7 +41,7 @@ std::vector<unsigned char> coloured_disk_raster()
 
 rgb_image store_from_raster(int w, int h, const std::vector<unsigned char>& raster)
 {
-    rgb_image img = malloc_rgb_image(w, h);
+    rgb_image img = make_rgb_image(w, h);
     std::memcpy(rgb_raster(img), raster.data(), raster.size());
     return img;
 }

@@ -24,5 +24,5 @@ std::vector<unsigned char> disk_raster(int w, int h, double xc, double yc, doubl
 // where it sampled; black outside.
 std::vector<unsigned char> coloured_disk_raster();
 
-// A store holding a copy of the raster; release with free_rgb_image.
+// An image holding a copy of the raster.
 rgb_image store_from_raster(int w, int h, const std::vector<unsigned char>& raster);

@@ -30,14 +30,16 @@ bool reference_equatorial_point(const equatorial_view& v, int map_width, int map
     return false;
 }
 
-void reference_equatorial(const equatorial_view& v, rgb_image img, int width, int height,
-                          rgb_image map, int map_width, int map_height, unsigned char rgb[3])
+void reference_equatorial(const equatorial_view& v, const rgb_image& img, rgb_image& map,
+                          unsigned char rgb[3])
 {
+    const int map_width = map.width;
+    const int map_height = map.height;
     for (int i = 0; i < map_height; i++) {
         for (int j = 0; j < map_width; j++) {
             double x5, y5, cl;
             if (!reference_equatorial_point(v, map_width, map_height, i, j, x5, y5, cl)) continue;
-            bilin_intp(img, width, height, x5, y5, rgb);
+            bilin_intp(img, x5, y5, rgb);
             for (int k = 0; k < 3; k++) {
                 double hrgb = rgb[k] * cl;
                 if (hrgb > 255) hrgb = 255;
@@ -81,15 +83,16 @@ bool reference_polar_point(const polar_view& v, int size, int i, int j, double& 
     return true;
 }
 
-void reference_polar(const polar_view& v, rgb_image img, int width, int height, rgb_image map,
-                     int size, unsigned char rgb[3])
+void reference_polar(const polar_view& v, const rgb_image& img, rgb_image& map,
+                     unsigned char rgb[3])
 {
+    const int size = map.width;
     const int c = size / 2;
     for (int i = 0; i < size; i++) {
         for (int j = 0; j < size; j++) {
             double x, y, cl;
             if (!reference_polar_point(v, size, i, j, x, y, cl)) continue;
-            bilin_intp(img, width, height, x, y, rgb);
+            bilin_intp(img, x, y, rgb);
             for (int k = 0; k < 3; k++) {
                 double hrgb = cl * rgb[k];
                 if (hrgb > 255) hrgb = 255;

@@ -14,8 +14,8 @@ bool reference_equatorial_point(const equatorial_view& v, int map_width, int map
 bool reference_polar_point(const polar_view& v, int size, int i, int j, double& x, double& y,
                            double& cl);
 
-void reference_equatorial(const equatorial_view& v, rgb_image img, int width, int height,
-                          rgb_image map, int map_width, int map_height, unsigned char rgb[3]);
+void reference_equatorial(const equatorial_view& v, const rgb_image& img, rgb_image& map,
+                          unsigned char rgb[3]);
 
-void reference_polar(const polar_view& v, rgb_image img, int width, int height, rgb_image map,
-                     int size, unsigned char rgb[3]);
+void reference_polar(const polar_view& v, const rgb_image& img, rgb_image& map,
+                     unsigned char rgb[3]);

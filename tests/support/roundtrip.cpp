@@ -1,5 +1,3 @@
-// Built only with the renderer (VELMORA_HAVE_RENDER).
-#ifdef VELMORA_HAVE_RENDER
 #include "roundtrip.h"
 
 #include <algorithm>
@@ -171,5 +169,3 @@ map_errors compare_with_texture(const map_image& map, const map_geometry& geomet
     result.p95 = errors[k];
     return result;
 }
-
-#endif

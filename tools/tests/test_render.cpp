@@ -12,7 +12,8 @@
 
 #include "render.h"
 
-namespace {
+namespace
+{
 
 using render::deg;
 
@@ -31,7 +32,8 @@ double max_channel_difference(const double a[3], const double b[3])
     return m;
 }
 
-const unsigned char* pixel_at(const std::vector<unsigned char>& rgb, const render::disk_scene& s, int x, int y)
+const unsigned char* pixel_at(const std::vector<unsigned char>& rgb, const render::disk_scene& s,
+                              int x, int y)
 {
     return rgb.data() + (static_cast<std::size_t>(y) * s.width + x) * 3;
 }
@@ -77,9 +79,11 @@ TEST(Texture, RedOvalDiffersFromItsMirrorImages)
     double oval[3];
     render::texture_rgb(render::red_oval_lat, render::red_oval_lon, oval);
     const double mirrors[][2] = {
-        {-render::red_oval_lat, render::red_oval_lon},               // north and south swapped
-        {render::red_oval_lat, 2.0 * 20.0 - render::red_oval_lon},  // east and west swapped about CM 20
-        {render::red_oval_lat + 2.0 * 10.0, render::red_oval_lon},  // B0 = 10 taken with the wrong sign
+        {-render::red_oval_lat, render::red_oval_lon},  // north and south swapped
+        {render::red_oval_lat,
+         2.0 * 20.0 - render::red_oval_lon},  // east and west swapped about CM 20
+        {render::red_oval_lat + 2.0 * 10.0,
+         render::red_oval_lon},  // B0 = 10 taken with the wrong sign
     };
     for (const auto& m : mirrors) {
         double rgb[3];
@@ -100,7 +104,8 @@ TEST(Texture, PolarCapsVaryWithLongitudeAndAreSmoothAtThePoles)
             lo = std::min(lo, ring[1]);
             hi = std::max(hi, ring[1]);
             render::texture_rgb(pole * (89.999 / 90.0), lon, near);
-            EXPECT_LT(max_channel_difference(near, at_pole), 0.1) << "pole " << pole << " lon " << lon;
+            EXPECT_LT(max_channel_difference(near, at_pole), 0.1)
+                << "pole " << pole << " lon " << lon;
         }
         EXPECT_GT(hi - lo, 20.0) << "pole " << pole;
     }
@@ -211,10 +216,12 @@ TEST(Render, PixelsShowTheTextureOfTheirSurfacePoint)
         {"left of centre: west, larger longitude", 0.0, 90.0, 60.0, 0.0, 0.0, 140.0, 140.0, 0.5},
         {"north pole, B0 negative", 90.0, 0.0, 40.0, -20.0, 0.0, 140.0, 140.0, 0.5},
         {"south pole, B0 positive", -90.0, 0.0, 300.0, 25.0, 0.0, 140.0, 140.0, 0.5},
-        {"red oval, turned flattened disk", render::red_oval_lat, render::red_oval_lon, 20.0, 10.0, 30.0,
-         140.0, 131.0, 1.0},
-        {"white oval", render::white_oval_lat, render::white_oval_lon, 230.0, -5.0, 300.0, 140.0, 140.0, 0.3},
-        {"dark spot", render::dark_spot_lat, render::dark_spot_lon, 290.0, 3.0, 0.0, 140.0, 140.0, 0.0},
+        {"red oval, turned flattened disk", render::red_oval_lat, render::red_oval_lon, 20.0, 10.0,
+         30.0, 140.0, 131.0, 1.0},
+        {"white oval", render::white_oval_lat, render::white_oval_lon, 230.0, -5.0, 300.0, 140.0,
+         140.0, 0.3},
+        {"dark spot", render::dark_spot_lat, render::dark_spot_lon, 290.0, 3.0, 0.0, 140.0, 140.0,
+         0.0},
         {"southern cap ring", -75.0, 135.0, 100.0, 26.0, 0.0, 140.0, 140.0, 0.5},
     };
     for (const pixel_case& c : cases) {
@@ -251,7 +258,7 @@ TEST(Render, SunLightsOnlyItsSideOfTheDisk)
     };
     const phase_case cases[] = {
         {0.0, -0.9, true},    {0.0, 0.0, true},     {0.0, 0.9, true},
-        {60.0, 0.0, true},    {60.0, -0.9, false},  {60.0, 0.9, true},   // gibbous
+        {60.0, 0.0, true},    {60.0, -0.9, false},  {60.0, 0.9, true},     // gibbous
         {120.0, 0.0, false},  {120.0, 0.9, true},   {120.0, -0.5, false},  // crescent
         {-120.0, 0.0, false}, {-120.0, -0.9, true}, {-120.0, 0.9, false},  // sun on the west
     };
@@ -314,7 +321,8 @@ TEST(Render, OutsideTheDiskIsSky)
                 const unsigned char* px = pixel_at(rgb, s, x, y);
                 if (r > 1.0 + margin) {
                     ++sky;
-                    ASSERT_TRUE(px[0] == 18 && px[1] == 18 && px[2] == 18) << "x " << x << " y " << y;
+                    ASSERT_TRUE(px[0] == 18 && px[1] == 18 && px[2] == 18)
+                        << "x " << x << " y " << y;
                 } else if (r < 1.0 - margin) {
                     ++planet;
                     ASSERT_GT((px[0] + px[1] + px[2]) / 3.0, 30.0) << "x " << x << " y " << y;
@@ -352,7 +360,9 @@ TEST(PpmWriter, EncodesATwoPixelRaster)
     };
     const encoding_case cases[] = {
         {255, false, "P6\n2 1\n255\n", {10, 20, 30, 200, 0, 255}},
-        {65535, false, "P6\n2 1\n65535\n",
+        {65535,
+         false,
+         "P6\n2 1\n65535\n",
          {0x0a, 0x0a, 0x14, 0x14, 0x1e, 0x1e, 0xc8, 0xc8, 0x00, 0x00, 0xff, 0xff}},
         {255, true, "P5\n2 1\n255\n", {20, 0}},  // the green channel
         {65535, true, "P5\n2 1\n65535\n", {0x14, 0x14, 0x00, 0x00}},
@@ -373,7 +383,8 @@ TEST(PpmWriter, WritesTheEncodedBytesToAFile)
     const std::string path = ::testing::TempDir() + "render_writer_test.ppm";
     ASSERT_TRUE(render::write_ppm_file(path, 2, 1, rgb, {65535, false}));
     std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, render::encode_ppm(2, 1, rgb, {65535, false}));
     std::remove(path.c_str());
     EXPECT_FALSE(render::write_ppm_file(::testing::TempDir() + "no/such/dir/x.ppm", 2, 1, rgb));

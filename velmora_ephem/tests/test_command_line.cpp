@@ -1,5 +1,9 @@
 // The built program end to end: arguments, messages, exit status and both output forms.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,14 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 extern char** environ;
 
-namespace {
+namespace
+{
 
 struct run_result {
     int status;
@@ -42,15 +42,16 @@ run_result run(const std::vector<std::string>& args)
     const std::string out_path = temp_path("out"), err_path = temp_path("err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
 
     std::vector<char*> argv;
     std::string program = VELMORA_EPHEM_BINARY;
     std::vector<std::string> storage(args);
     argv.push_back(program.data());
-    for (std::string& a : storage)
-        argv.push_back(a.data());
+    for (std::string& a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     pid_t pid = 0;
@@ -71,8 +72,7 @@ run_result run(const std::vector<std::string>& args)
 int count_lines(const std::string& text)
 {
     int n = 0;
-    for (char c : text)
-        n += c == '\n';
+    for (char c : text) n += c == '\n';
     return n;
 }
 
@@ -83,8 +83,7 @@ std::map<std::string, std::string> json_members(const std::string& text)
     std::size_t pos = text.find('{');
     while (pos != std::string::npos) {
         const std::size_t key_start = text.find('"', pos + 1);
-        if (key_start == std::string::npos)
-            break;
+        if (key_start == std::string::npos) break;
         const std::size_t key_end = text.find('"', key_start + 1);
         const std::size_t colon = text.find(':', key_end);
         std::size_t value_end = text.find_first_of(",}", colon);
@@ -105,15 +104,19 @@ double json_number(const std::map<std::string, std::string>& members, const char
 
 TEST(CommandLine, WrongArgumentCountPrintsTheUsage)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {"jupiter"}, {"--json"}, {"jupiter", "2026-12-24T03:00", "extra"}, {"--xml", "jupiter", "2026-12-24"}};
+    const std::vector<std::vector<std::string>> cases = {{},
+                                                         {"jupiter"},
+                                                         {"--json"},
+                                                         {"jupiter", "2026-12-24T03:00", "extra"},
+                                                         {"--xml", "jupiter", "2026-12-24"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.size());
         const run_result r = run(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("\nVelmora_Ephem 1.0   ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("\nSyntax: " + std::string(VELMORA_EPHEM_BINARY) + " [--json] <PLANET> <TIME>\n\n"
+        EXPECT_NE(r.err.find("\nSyntax: " + std::string(VELMORA_EPHEM_BINARY) +
+                             " [--json] <PLANET> <TIME>\n\n"
                              "Command line parameters:\n"),
                   std::string::npos)
             << r.err;
@@ -133,8 +136,8 @@ TEST(CommandLine, UnknownPlanetIsOneLineOnStderr)
 
 TEST(CommandLine, InvalidTimeIsOneLineOnStderr)
 {
-    for (const char* time : {"2026-02-30T00:00", "2026-12-24T25:00", "noon", "1899-12-31T12:00", "2101-01-01T00:00",
-                             "2017-06-30T23:59:60Z"}) {
+    for (const char* time : {"2026-02-30T00:00", "2026-12-24T25:00", "noon", "1899-12-31T12:00",
+                             "2101-01-01T00:00", "2017-06-30T23:59:60Z"}) {
         SCOPED_TRACE(time);
         const run_result r = run({"--json", "mars", time});
         EXPECT_EQ(r.status, 1);
@@ -149,11 +152,12 @@ TEST(CommandLine, TextReportOfJupiter)
     const run_result r = run({"JUPITER", "1992-12-16T00:00:00Z"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* line : {"Planet:               Jupiter\n", "Time (UTC):           1992-12-16T00:00:00.000Z\n",
-                             "TT - UTC:             59.184 s\n", "CM System I:          267.65 deg\n",
-                             "CM System II:         72.26 deg\n", "B0:                   2.48 deg (B0 = -DE",
-                             "DE:                   -2.48 deg", "DS:                   -2.19 deg",
-                             "P:                    24.80 deg", "Diameter equatorial:  34.83 arcsec\n"}) {
+    for (const char* line :
+         {"Planet:               Jupiter\n", "Time (UTC):           1992-12-16T00:00:00.000Z\n",
+          "TT - UTC:             59.184 s\n", "CM System I:          267.65 deg\n",
+          "CM System II:         72.26 deg\n", "B0:                   2.48 deg (B0 = -DE",
+          "DE:                   -2.48 deg", "DS:                   -2.19 deg",
+          "P:                    24.80 deg", "Diameter equatorial:  34.83 arcsec\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
     }
     EXPECT_NE(r.out.find("CM System III:"), std::string::npos);
@@ -165,7 +169,8 @@ TEST(CommandLine, TextReportOfVenusGivesBothLongitudes)
 {
     const run_result r = run({"Venus", "2026-12-24 03:00"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("CM:                   280.41 deg west (IAU east longitude 79.59 deg)\n"), std::string::npos)
+    EXPECT_NE(r.out.find("CM:                   280.41 deg west (IAU east longitude 79.59 deg)\n"),
+              std::string::npos)
         << r.out;
 }
 
@@ -177,9 +182,10 @@ TEST(CommandLine, JsonCarriesTheSameValuesUnrounded)
     EXPECT_EQ(json.err, "");
     EXPECT_EQ(count_lines(json.out), 1);
     const auto m = json_members(json.out);
-    for (const char* key : {"planet", "time_utc", "tt_minus_utc", "cm", "cm_iau_east", "cm_system_i", "cm_system_ii",
-                            "cm_system_iii", "b0", "de", "ds", "p", "phase_angle", "illuminated_fraction",
-                            "diameter_equatorial", "diameter_polar", "distance_au", "sun_distance_au"})
+    for (const char* key :
+         {"planet", "time_utc", "tt_minus_utc", "cm", "cm_iau_east", "cm_system_i", "cm_system_ii",
+          "cm_system_iii", "b0", "de", "ds", "p", "phase_angle", "illuminated_fraction",
+          "diameter_equatorial", "diameter_polar", "distance_au", "sun_distance_au"})
         EXPECT_EQ(m.count(key), 1u) << key;
     EXPECT_EQ(m.at("planet"), "\"mars\"");
     EXPECT_EQ(m.at("cm_system_ii"), "null");

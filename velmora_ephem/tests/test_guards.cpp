@@ -1,5 +1,11 @@
 // Guards against the classic mistakes. Each test takes a reference value and shows that the
 // program meets it while the mistaken computation, built from the same parts, does not.
+#include <erfa.h>
+#include <erfam.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
 #include "body_frame.h"
 #include "ephemeris.h"
 #include "heliocentric.h"
@@ -9,17 +15,12 @@
 #include "rotation_model.h"
 #include "time_scales.h"
 
-#include <erfa.h>
-#include <erfam.h>
-
-#include <cmath>
-#include <gtest/gtest.h>
-
-namespace {
+namespace
+{
 
 const ephem::utc_time jupiter_example{1992, 12, 16, 0, 0, 0.0};  // Meeus 43.a
 const ephem::utc_time mars_example{1992, 11, 9, 0, 0, 0.0};      // Meeus 42.a
-constexpr double jupiter_system_i = 267.63;                       // geometric
+constexpr double jupiter_system_i = 267.63;                      // geometric
 constexpr double system_i_tolerance = 0.02;
 
 double angle_difference(double a, double b)
@@ -59,7 +60,8 @@ TEST(Guard, TimeIsConvertedFromUtcToTt)
 {
     const auto& jupiter = planet("jupiter");
     const ephem::time_scales t = scales(jupiter_example);
-    EXPECT_NEAR(ephem::compute_ephemeris(jupiter, t).cm_system_i.value(), jupiter_system_i, system_i_tolerance);
+    EXPECT_NEAR(ephem::compute_ephemeris(jupiter, t).cm_system_i.value(), jupiter_system_i,
+                system_i_tolerance);
 
     ephem::time_scales utc_as_tt = t;
     utc_as_tt.tt = t.utc;
@@ -80,7 +82,8 @@ TEST(Guard, PositionAngleIsReferredToTheTrueEquatorOfDate)
         mars, mars.prime_meridian, ephem::days_since_j2000(t.tdb) - path.light_time_days);
     ephem::mat3 j2000{};
     eraIr(j2000.r);
-    const double in_j2000 = ephem::position_angle(o, ephem::apparent_direction(path.rho, earth), j2000);
+    const double in_j2000 =
+        ephem::position_angle(o, ephem::apparent_direction(path.rho, earth), j2000);
     EXPECT_GT(std::fabs(angle_difference(in_j2000, 347.64)), 0.02);
 }
 
@@ -103,14 +106,15 @@ TEST(Guard, B0IsMinusTheDeclinationOfTheEarth)
 
 TEST(Guard, VenusCentralMeridianIsTheWestLongitude)
 {
-    // Venus spins backwards; the IAU counts its longitudes eastward, so that the sub-Earth longitude
-    // grows with time. Its CM is reported as 360 minus that east longitude, beside it.
+    // Venus spins backwards; the IAU counts its longitudes eastward, so that the sub-Earth
+    // longitude grows with time. Its CM is reported as 360 minus that east longitude, beside it.
     const auto& venus = planet("venus");
     const ephem::ephemeris e0 = ephem::compute_ephemeris(venus, scales({2026, 12, 24, 0, 0, 0.0}));
     const ephem::ephemeris e1 = ephem::compute_ephemeris(venus, scales({2026, 12, 25, 0, 0, 0.0}));
     ASSERT_TRUE(e0.cm_iau_east && e1.cm_iau_east);
     EXPECT_NEAR(std::remainder(e0.cm + *e0.cm_iau_east, 360.0), 0.0, 1e-9);
-    // 1.48 degrees a day of rotation, plus or minus the apparent motion of the Earth seen from Venus.
+    // 1.48 degrees a day of rotation, plus or minus the apparent motion of the Earth seen from
+    // Venus.
     const double eastward = angle_difference(*e1.cm_iau_east, *e0.cm_iau_east);
     EXPECT_GT(eastward, 0.5);
     EXPECT_LT(eastward, 3.0);

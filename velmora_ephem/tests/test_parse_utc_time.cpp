@@ -1,11 +1,12 @@
-#include "time_scales.h"
-#include "utc_time.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace {
+#include "time_scales.h"
+#include "utc_time.h"
+
+namespace
+{
 
 // What the program accepts as a time: the text reads, and the instant exists in UTC.
 std::optional<ephem::time_scales> read_time(const char* text)
@@ -53,11 +54,11 @@ TEST(UtcTime, BadTimesAreRejected)
         "",
         "now",
         "yesterday at noon",
-        "2026-12-24",               // no time of day
-        "2026-12-24T03",            // no minutes
-        "2026-02-30T00:00",         // no such day
-        "2026-02-29T00:00",         // not a leap year
-        "1900-02-29T00:00",         // nor is 1900
+        "2026-12-24",        // no time of day
+        "2026-12-24T03",     // no minutes
+        "2026-02-30T00:00",  // no such day
+        "2026-02-29T00:00",  // not a leap year
+        "1900-02-29T00:00",  // nor is 1900
         "2026-04-31T00:00",
         "2026-13-01T00:00",
         "2026-00-10T00:00",
@@ -66,10 +67,10 @@ TEST(UtcTime, BadTimesAreRejected)
         "2026-12-24T24:00",
         "2026-12-24T03:60",
         "2026-12-24T03:00:61",
-        "2026-12-24T03:00:60",      // no leap second that day
-        "2017-06-30T23:59:60Z",     // nor at the end of that June
-        "1950-12-31T23:59:60",      // nor before UTC
-        "2016-12-31T23:58:60Z",     // the leap second is the day's last
+        "2026-12-24T03:00:60",   // no leap second that day
+        "2017-06-30T23:59:60Z",  // nor at the end of that June
+        "1950-12-31T23:59:60",   // nor before UTC
+        "2016-12-31T23:58:60Z",  // the leap second is the day's last
         "1899-12-31T23:59:59",
         "2101-01-01T00:00",
         "0000-01-01T00:00",
@@ -80,7 +81,7 @@ TEST(UtcTime, BadTimesAreRejected)
         "2026-12-24T03:00:05.",
         "2026-12-24T03:00:05.5.5",
         "2026-12-24T03:00:05,5",
-        "2026-12-24T03:00+01:00",   // UTC only
+        "2026-12-24T03:00+01:00",  // UTC only
         "2026-12-24T03:00-00:00",
         "2026-12-24T03:00ZZ",
         " 2026-12-24T03:00",
@@ -145,8 +146,10 @@ TEST(UtcTime, TheLeapSecondLiesBetweenItsNeighbours)
 TEST(UtcTime, IsPrintedBackToTheMillisecond)
 {
     EXPECT_EQ(ephem::utc_text(read_time("2026-12-24 03:00")->utc), "2026-12-24T03:00:00.000Z");
-    EXPECT_EQ(ephem::utc_text(read_time("2026-12-24T03:07:09.2504")->utc), "2026-12-24T03:07:09.250Z");
-    EXPECT_EQ(ephem::utc_text(read_time("2016-12-31T23:59:60.5Z")->utc), "2016-12-31T23:59:60.500Z");
+    EXPECT_EQ(ephem::utc_text(read_time("2026-12-24T03:07:09.2504")->utc),
+              "2026-12-24T03:07:09.250Z");
+    EXPECT_EQ(ephem::utc_text(read_time("2016-12-31T23:59:60.5Z")->utc),
+              "2016-12-31T23:59:60.500Z");
 }
 
 }  // namespace

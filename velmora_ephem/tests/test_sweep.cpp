@@ -1,17 +1,18 @@
 // The whole 1900...2100 span, every planet: no NaN, values in their ranges, no jumps, and facts of
 // the planets that do not come from this program's tables.
+#include <erfa.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "ephemeris.h"
 #include "planet_constants.h"
 #include "time_scales.h"
 
-#include <erfa.h>
-
-#include <algorithm>
-#include <cmath>
-#include <gtest/gtest.h>
-#include <string>
-
-namespace {
+namespace
+{
 
 ephem::ephemeris at(const ephem::planet_constants& planet, const ephem::utc_time& t)
 {
@@ -36,7 +37,7 @@ struct planet_facts {
 TEST(Sweep, EveryPlanetFrom1900To2100)
 {
     const planet_facts facts[] = {
-        {"mercury", 0.03, 4.5, 13.0}, {"venus", 2.64, 9.5, 66.0}, {"mars", 25.19, 3.4, 25.5},
+        {"mercury", 0.03, 4.5, 13.0},  {"venus", 2.64, 9.5, 66.0},    {"mars", 25.19, 3.4, 25.5},
         {"jupiter", 3.13, 29.5, 50.5}, {"saturn", 26.73, 14.5, 21.0},
     };
     const double first_day = 2415020.5;  // 1900-01-01
@@ -55,15 +56,19 @@ TEST(Sweep, EveryPlanetFrom1900To2100)
                 std::fabs(e.de) <= 30.0 && std::fabs(e.ds) <= f.obliquity + 0.05 && e.b0 == -e.de &&
                 e.phase_angle >= 0.0 && e.phase_angle <= 180.0 && e.illuminated_fraction >= 0.0 &&
                 e.illuminated_fraction <= 1.0 && e.diameter_equatorial > f.smallest_diameter &&
-                e.diameter_equatorial < f.largest_diameter && e.diameter_polar <= e.diameter_equatorial * (1.0 + 1e-12) &&
-                // An hour later: the meridian has turned with the planet, the rest has barely moved.
+                e.diameter_equatorial < f.largest_diameter &&
+                e.diameter_polar <= e.diameter_equatorial * (1.0 + 1e-12) &&
+                // An hour later: the meridian has turned with the planet, the rest has barely
+                // moved.
                 std::fabs(std::remainder(later.cm - e.cm - rotation_per_hour, 360.0)) < 0.2 &&
                 std::fabs(later.de - e.de) < 0.05 && std::fabs(later.ds - e.ds) < 0.05 &&
-                std::fabs(std::remainder(later.p - e.p, 360.0)) < 0.2 && std::fabs(later.phase_angle - e.phase_angle) < 0.5;
+                std::fabs(std::remainder(later.p - e.p, 360.0)) < 0.2 &&
+                std::fabs(later.phase_angle - e.phase_angle) < 0.5;
             if (!ok) {
                 ++failures;
-                ADD_FAILURE() << "at JD " << jd << ": cm " << e.cm << " de " << e.de << " ds " << e.ds << " p " << e.p
-                              << " phase " << e.phase_angle << " diameter " << e.diameter_equatorial;
+                ADD_FAILURE() << "at JD " << jd << ": cm " << e.cm << " de " << e.de << " ds "
+                              << e.ds << " p " << e.p << " phase " << e.phase_angle << " diameter "
+                              << e.diameter_equatorial;
             }
             largest_ds = std::max(largest_ds, std::fabs(e.ds));
         }
@@ -71,8 +76,8 @@ TEST(Sweep, EveryPlanetFrom1900To2100)
     }
 }
 
-// Saturn's ring plane swept past the Sun (equinox) on 2009-08-11 and 2025-05-06, and past the Earth on
-// 2009-09-04 and 2025-03-23: DS and DE change sign within those days.
+// Saturn's ring plane swept past the Sun (equinox) on 2009-08-11 and 2025-05-06, and past the Earth
+// on 2009-09-04 and 2025-03-23: DS and DE change sign within those days.
 TEST(Sweep, SaturnRingPlaneCrossings)
 {
     const ephem::planet_constants& saturn = *ephem::find_planet("saturn");
@@ -88,8 +93,8 @@ TEST(Sweep, SaturnRingPlaneCrossings)
         {{2025, 5, 6, 0, 0, 0.0}, {2025, 5, 6, 23, 59, 59.0}, false},
     };
     for (const crossing& c : crossings) {
-        SCOPED_TRACE(std::to_string(c.day_start.year) + "-" + std::to_string(c.day_start.month) + "-" +
-                     std::to_string(c.day_start.day));
+        SCOPED_TRACE(std::to_string(c.day_start.year) + "-" + std::to_string(c.day_start.month) +
+                     "-" + std::to_string(c.day_start.day));
         const ephem::ephemeris before = at(saturn, c.day_start);
         const ephem::ephemeris after = at(saturn, c.day_end);
         const double start = c.of_the_earth ? before.de : before.ds;

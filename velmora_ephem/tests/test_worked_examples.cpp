@@ -1,12 +1,13 @@
 // Meeus, Astronomical Algorithms (2nd ed.), examples 42.a (Mars) and 43.a (Jupiter), both at 0h UT,
 // given here as the UTC times where TT - UTC was 59.184 s.
+#include <gtest/gtest.h>
+
 #include "ephemeris.h"
 #include "planet_constants.h"
 #include "time_scales.h"
 
-#include <gtest/gtest.h>
-
-namespace {
+namespace
+{
 
 ephem::ephemeris at(const char* planet, ephem::utc_time t)
 {
@@ -23,8 +24,9 @@ TEST(WorkedExample, Jupiter1992December16)
     EXPECT_NEAR(e.de, -2.48, 0.01);
     EXPECT_NEAR(e.p, 24.80, 0.01);
     // Geometric System I (the book's 268.06 less its phase correction). On this date eraPlan94 puts
-    // Jupiter 65,000 km inside the book's r and 82,000 km inside its D; moved to where those put it,
-    // the same geometry gives 267.637. The ephemeris costs 0.009 degree here, so 0.02 (we get 267.645).
+    // Jupiter 65,000 km inside the book's r and 82,000 km inside its D; moved to where those put
+    // it, the same geometry gives 267.637. The ephemeris costs 0.009 degree here, so 0.02 (we get
+    // 267.645).
     ASSERT_TRUE(e.cm_system_i.has_value());
     EXPECT_NEAR(*e.cm_system_i, 267.63, 0.02);
     // System II: the book's zero point runs 0.053 degree ahead of the Almanac's 43.3 used here.

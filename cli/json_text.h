@@ -1,0 +1,13 @@
+// Pieces of JSON text for the programs' --json output and sidecar files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The text as a JSON string: quoted, with quotes, backslashes and control
+// characters escaped (bytes of 0x80 and above pass unchanged).
+std::string json_string(std::string_view text);
+
+// A number as the shortest text that reads back as the same double; "null"
+// for a value that is not finite (JSON has no infinities or NaN).
+std::string json_number(double value);

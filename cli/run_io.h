@@ -1,0 +1,22 @@
+// The input and output stages every mapping program runs, with their
+// progress lines and failure messages.
+#pragma once
+
+#include "rgb_image.h"
+
+// Opens and reads IMGFILE into a new image, printing the image size once the
+// header is known to be good. On failure the message has been written to
+// standard error, img is empty and the result is false.
+bool read_input_image(const char* path, rgb_image& img);
+
+// A new all-black map; when it can't be had, "Memory allocation failed." has
+// been written to standard error and the map is empty.
+rgb_image create_map(int map_width, int map_height);
+
+// Writes the map to MAPFILE and prints the closing line. On failure the
+// message has been written and an incomplete regular file removed.
+bool write_map_image(const char* path, const rgb_image& map);
+
+// The exit status of a failed run: writes the message (unless null, for a
+// failure already reported) to standard error and gives 1.
+int fail_run(const char* message);

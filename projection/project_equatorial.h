@@ -1,0 +1,32 @@
+// Equatorial map: every column one longitude, every row one latitude, the
+// whole globe, filled backwards from each map pixel to the image.
+#pragma once
+
+#include "rgb_image.h"
+
+struct equatorial_view {
+    double cm;        // central meridian, degrees
+    double b0;        // inclination of the equator against the line of sight, radians
+    double delta;     // angular range on the disk, radians
+    double gpp;       // degrees per map pixel
+    double beta;      // limb-darkening coefficient
+    double xq, yq;    // disk centre in the image, pixels
+    double posangle;  // position angle of the equator, radians
+    double ra, rp;    // equatorial and polar radius, pixels
+};
+
+// The map spans 360 by 180 degrees at gpp degrees per pixel.
+inline int equatorial_map_width(double gpp)
+{
+    return static_cast<int>(360 * (1 / gpp) + 0.5);
+}
+inline int equatorial_map_height(double gpp)
+{
+    return static_cast<int>(180 * (1 / gpp) + 0.5);
+}
+
+// Fills the visible, mapped pixels of map; the others keep their colour.
+// A pixel whose image point the sampler can't reach takes the last sample
+// left in rgb, corrected by its own limb-darkening factor.
+void project_equatorial(const equatorial_view& view, const rgb_image& img, rgb_image& map,
+                        unsigned char rgb[3]);

@@ -1,0 +1,30 @@
+// Polar map: the northern or southern polar region in an azimuthal
+// equidistant layout, the pole at the centre of a square map, GPP degrees of
+// latitude per pixel outwards, the longitude given by the direction.
+#pragma once
+
+#include "rgb_image.h"
+
+struct polar_view {
+    int nflag;        // +1 northern map, -1 southern map
+    double cm;        // central meridian, degrees
+    double b0;        // inclination, radians
+    double delta;     // angular range on the disk, radians
+    double gpp;       // degrees per map pixel
+    double beta;      // limb-darkening coefficient
+    double xq, yq;    // disk centre in the image, pixels
+    double posangle;  // position angle of the polar axis, radians
+    double rp;        // radius of the disk, pixels
+};
+
+// Half the side of the square map: the latitude range from the pole to
+// min_beta at gpp degrees per pixel, rounded.
+inline int polar_half_size(double min_beta, double gpp)
+{
+    return static_cast<int>((90 - min_beta) / gpp + 0.5);
+}
+
+// Fills the visible pixels of the size x size map (size even), then marks
+// the pole with a small green cross when the map is at least 3 x 3.
+void project_polar(const polar_view& view, const rgb_image& img, rgb_image& map,
+                   unsigned char rgb[3]);
