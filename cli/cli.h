@@ -3,8 +3,6 @@
 // checked in the program's own order, each check with its own message.
 #pragma once
 
-#include <cstddef>
-
 #include "angles.h"
 
 // Messages of the range checks, the same in every program.

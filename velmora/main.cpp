@@ -1,5 +1,4 @@
 // velmora: equatorial map of a planet from an image of its fully lit disk.
-#include <cmath>
 #include <cstdio>
 
 #include "cli.h"
