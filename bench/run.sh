@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark: builds the programs in Release, renders the scenes with
 # render_disk, runs every case several times next to its I/O floor and prints
-# the table, then the micro-benchmarks of the single steps.
+# the table, then the micro-benchmarks of the single steps. Exits 1 when a
+# case's ratio is past the one it aims at (after printing everything).
 #
 #   bash bench/run.sh [BUILD_DIR]         (default build-bench)
 #
@@ -9,6 +10,7 @@
 # skips the micro-benchmarks, TMPDIR picks where scenes and maps are written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/need_packages.sh demo
 build=${1:-build-bench}
 runs=${VELMORA_BENCH_RUNS:-7}
 
@@ -16,7 +18,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_T
   -DVELMORA_EPHEM=OFF >/dev/null
 targets="velmora velmora_phase velmora_phase_polar render_disk bench_run io_floor"
 # micro_bench exists when Google Benchmark (libbenchmark-dev) was found.
-cmake --build "$build" --target help | grep micro_bench >/dev/null && targets="$targets micro_bench"
+micro=0
+cmake --build "$build" --target help | grep micro_bench >/dev/null && micro=1 && targets="$targets micro_bench"
 cmake --build "$build" -j4 --target $targets >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora_bench.XXXXXX")
@@ -66,9 +69,11 @@ $mw $mh
   local raw=$(( 3 * 4000 * 3000 + 3 * mw * mh ))
   awk -v p="$program" -v c="$name" -v w="$wall" -v f="$floor" -v x="$ratio_max" -v m="$peak" \
     -v r="$raw" 'BEGIN {
-    printf "%-20s %-24s %9.1f %9.1f %7.2f %6d %8.1f %11.1f %7.1f\n", p, c, w * 1e3, f * 1e3, w / f, x,
-      m * 1024 / 1e6, r / 1e6, r / 1e6 + 10 }'
+    printf "%-20s %-24s %9.1f %9.1f %7.2f %6d %8.1f %11.1f %7.1f%s\n", p, c, w * 1e3, f * 1e3, w / f, x,
+      m * 1024 / 1e6, r / 1e6, r / 1e6 + 10, (w / f > x) ? "  PAST TARGET" : ""
+    exit (w / f > x) }' || past+=("$program, $name")
 }
+past=()
 
 bench_case velmora "full disk, GPP 0.1" 4 "$work/full.ppm" 3600 1800 \
   120 -8 ${limb[full_east]} ${limb[full_west]} 30 80 0.1 0.5
@@ -84,7 +89,18 @@ echo "wall, floor: medians of $runs runs, each run next to its floor (io_floor: 
 echo "once to its end, a file of the map's size written); max: the ratio aimed at; peak: largest"
 echo "resident set of the runs; max MB: image and map rasters plus 10 MB."
 
-if [ "${VELMORA_BENCH_MICRO:-1}" != 0 ] && [ -x "$bin/bench/micro_bench" ]; then
-  echo
+echo
+if [ "${VELMORA_BENCH_MICRO:-1}" = 0 ]; then
+  echo "Micro-benchmarks skipped (VELMORA_BENCH_MICRO=0)."
+elif [ "$micro" = 0 ]; then
+  echo "Micro-benchmarks skipped: Google Benchmark was not found (apt-get install libbenchmark-dev)."
+else
   TMPDIR=$work "$bin/bench/micro_bench" --benchmark_min_time=0.2 2>/dev/null
+fi
+
+if [ "${#past[@]}" -gt 0 ]; then
+  echo
+  echo "Past the target ratio (wall / floor above max):"
+  printf '  %s\n' "${past[@]}"
+  exit 1
 fi

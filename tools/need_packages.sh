@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a task needs are installed:
 #
-#   bash tools/need_packages.sh demo|tests|ci|bench
+#   bash tools/need_packages.sh demo|tests|ci
 #
 # demo:  what building the programs needs (compiler, CMake, the image codecs);
 # tests: demo and what the test suite adds (GoogleTest, ERFA for velmora_ephem);
-# ci:    tests and the sanitizer, fuzzer, valgrind and formatting tools of .ci/run;
-# bench: demo and Google Benchmark for the micro-benchmarks.
+# ci:    tests and the sanitizer, fuzzer, valgrind and formatting tools of .ci/run.
 #
 # As root it installs whatever is missing (apt-get update first, nothing asked).
 # Otherwise it prints the one command that installs them and exits 1.
@@ -15,15 +14,13 @@ set -euo pipefail
 demo=(cmake g++ make pkg-config libpng-dev libtiff-dev libcfitsio-dev libjpeg62-turbo-dev)
 tests=("${demo[@]}" libgtest-dev liberfa-dev)
 ci=("${tests[@]}" clang libclang-rt-dev clang-format valgrind)
-bench=("${demo[@]}" libbenchmark-dev)
 
 case ${1:-} in
   demo) wanted=("${demo[@]}") ;;
   tests) wanted=("${tests[@]}") ;;
   ci) wanted=("${ci[@]}") ;;
-  bench) wanted=("${bench[@]}") ;;
   *)
-    echo "usage: bash tools/need_packages.sh demo|tests|ci|bench" >&2
+    echo "usage: bash tools/need_packages.sh demo|tests|ci" >&2
     exit 2
     ;;
 esac
