@@ -21,19 +21,25 @@ vec3 negated(const vec3& v)
     return {-v[0], -v[1], -v[2]};
 }
 
-// CM in each of the planet's named systems, all with the same pole and the same light time.
+// CM and the sub-solar longitude in each of the planet's named systems, all with the same pole
+// and the same light time.
 void add_system_meridians(ephemeris& e, const planet_constants& planet, double emission_days,
-                          const vec3& to_earth)
+                          const vec3& to_earth, const vec3& to_sun)
 {
     for (const meridian_system& system : planet.systems) {
-        const double cm =
-            sub_point(orientation_at(planet, system.w, emission_days), to_earth).west_longitude;
-        if (system.name == "I")
+        const orientation o = orientation_at(planet, system.w, emission_days);
+        const double cm = sub_point(o, to_earth).west_longitude;
+        const double sun = sub_point(o, to_sun).west_longitude;
+        if (system.name == "I") {
             e.cm_system_i = cm;
-        else if (system.name == "II")
+            e.subsolar_lon_system_i = sun;
+        } else if (system.name == "II") {
             e.cm_system_ii = cm;
-        else if (system.name == "III")
+            e.subsolar_lon_system_ii = sun;
+        } else if (system.name == "III") {
             e.cm_system_iii = cm;
+            e.subsolar_lon_system_iii = sun;
+        }
     }
 }
 
@@ -54,10 +60,12 @@ ephemeris compute_ephemeris(const planet_constants& planet, const time_scales& t
     const surface_point sub_earth = sub_point(o, to_earth);
     e.cm = sub_earth.west_longitude;
     if (planet.east_longitudes) e.cm_iau_east = eraAnp((360.0 - e.cm) * ERFA_DD2R) * ERFA_DR2D;
-    add_system_meridians(e, planet, emission_days, to_earth);
+    add_system_meridians(e, planet, emission_days, to_earth, to_sun);
 
     e.de = sub_earth.latitude;
-    e.ds = sub_point(o, to_sun).latitude;
+    const surface_point sub_sun = sub_point(o, to_sun);
+    e.ds = sub_sun.latitude;
+    e.subsolar_lon = sub_sun.west_longitude;
     e.b0 = -e.de;
     e.p = position_angle(o, apparent_direction(path.rho, earth), true_equator_of_date(time.tt));
 

@@ -18,8 +18,13 @@ struct ephemeris {
     std::optional<double> cm_system_iii;  // Jupiter, Saturn
     double de;                            // planetocentric declination of the Earth
     double ds;                            // planetocentric declination of the Sun
-    double b0;                            // the mapping programs' sign: -de
-    double p;                             // position angle of the north pole, true equator of date
+    // The sub-solar point's west longitude, in the system of each CM above.
+    double subsolar_lon;
+    std::optional<double> subsolar_lon_system_i;
+    std::optional<double> subsolar_lon_system_ii;
+    std::optional<double> subsolar_lon_system_iii;
+    double b0;  // the mapping programs' sign: -de
+    double p;   // position angle of the north pole, true equator of date
     double phase_angle;
     double illuminated_fraction;
     double diameter_equatorial;  // arcseconds

@@ -56,6 +56,10 @@ std::string json_report(const planet_constants& planet, const time_scales& time,
     add_member(out, "b0", json_number(e.b0));
     add_member(out, "de", json_number(e.de));
     add_member(out, "ds", json_number(e.ds));
+    add_member(out, "subsolar_lon", json_number(e.subsolar_lon));
+    add_member(out, "subsolar_lon_system_i", json_number(e.subsolar_lon_system_i));
+    add_member(out, "subsolar_lon_system_ii", json_number(e.subsolar_lon_system_ii));
+    add_member(out, "subsolar_lon_system_iii", json_number(e.subsolar_lon_system_iii));
     add_member(out, "p", json_number(e.p));
     add_member(out, "phase_angle", json_number(e.phase_angle));
     add_member(out, "illuminated_fraction", json_number(e.illuminated_fraction));

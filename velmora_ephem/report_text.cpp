@@ -53,6 +53,22 @@ void add_meridians(std::string& out, const ephemeris& e)
     if (e.cm_system_iii) add_line(out, "CM System III:", degrees(*e.cm_system_iii, true) + " deg");
 }
 
+// The sub-solar longitude in the same systems as the meridians.
+void add_subsolar_longitudes(std::string& out, const ephemeris& e)
+{
+    if (!e.subsolar_lon_system_i && !e.subsolar_lon_system_ii && !e.subsolar_lon_system_iii) {
+        add_line(out, "Sub-solar longitude:",
+                 degrees(e.subsolar_lon, true) + (e.cm_iau_east ? " deg west" : " deg"));
+        return;
+    }
+    if (e.subsolar_lon_system_i)
+        add_line(out, "Sub-solar System I:", degrees(*e.subsolar_lon_system_i, true) + " deg");
+    if (e.subsolar_lon_system_ii)
+        add_line(out, "Sub-solar System II:", degrees(*e.subsolar_lon_system_ii, true) + " deg");
+    if (e.subsolar_lon_system_iii)
+        add_line(out, "Sub-solar System III:", degrees(*e.subsolar_lon_system_iii, true) + " deg");
+}
+
 }  // namespace
 
 std::string text_report(const planet_constants& planet, const time_scales& time, const ephemeris& e)
@@ -66,6 +82,7 @@ std::string text_report(const planet_constants& planet, const time_scales& time,
              degrees(e.b0, false) + " deg (B0 = -DE: positive turns the north pole away from us)");
     add_line(out, "DE:", degrees(e.de, false) + " deg (planetocentric declination of the Earth)");
     add_line(out, "DS:", degrees(e.ds, false) + " deg (planetocentric declination of the Sun)");
+    add_subsolar_longitudes(out, e);
     add_line(out, "P:",
              degrees(e.p, true) + " deg (position angle of the north pole, north through east)");
     add_line(out, "Phase angle:", degrees(e.phase_angle, false) + " deg");

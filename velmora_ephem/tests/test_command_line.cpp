@@ -162,7 +162,8 @@ TEST(CommandLine, TextReportOfJupiter)
     }
     EXPECT_NE(r.out.find("CM System III:"), std::string::npos);
     EXPECT_EQ(r.out.find("CM:"), std::string::npos);
-    EXPECT_EQ(count_lines(r.out), 15);
+    EXPECT_NE(r.out.find("Sub-solar System II:"), std::string::npos);
+    EXPECT_EQ(count_lines(r.out), 18);
 }
 
 TEST(CommandLine, TextReportOfVenusGivesBothLongitudes)
@@ -182,11 +183,29 @@ TEST(CommandLine, JsonCarriesTheSameValuesUnrounded)
     EXPECT_EQ(json.err, "");
     EXPECT_EQ(count_lines(json.out), 1);
     const auto m = json_members(json.out);
-    for (const char* key :
-         {"planet", "time_utc", "tt_minus_utc", "cm", "cm_iau_east", "cm_system_i", "cm_system_ii",
-          "cm_system_iii", "b0", "de", "ds", "p", "phase_angle", "illuminated_fraction",
-          "diameter_equatorial", "diameter_polar", "distance_au", "sun_distance_au"})
-        EXPECT_EQ(m.count(key), 1u) << key;
+    const char* const keys[] = {"planet",
+                                "time_utc",
+                                "tt_minus_utc",
+                                "cm",
+                                "cm_iau_east",
+                                "cm_system_i",
+                                "cm_system_ii",
+                                "cm_system_iii",
+                                "b0",
+                                "de",
+                                "ds",
+                                "subsolar_lon",
+                                "subsolar_lon_system_i",
+                                "subsolar_lon_system_ii",
+                                "subsolar_lon_system_iii",
+                                "p",
+                                "phase_angle",
+                                "illuminated_fraction",
+                                "diameter_equatorial",
+                                "diameter_polar",
+                                "distance_au",
+                                "sun_distance_au"};
+    for (const char* key : keys) EXPECT_EQ(m.count(key), 1u) << key;
     EXPECT_EQ(m.at("planet"), "\"mars\"");
     EXPECT_EQ(m.at("cm_system_ii"), "null");
     EXPECT_NEAR(json_number(m, "cm"), 111.53, 0.01);

@@ -104,3 +104,58 @@ TEST(Sweep, SaturnRingPlaneCrossings)
 }
 
 }  // namespace
+
+namespace
+{
+
+// The angle at the planet between the sub-Earth and the sub-solar point.
+double angle_between_sub_points(double de, double cm, double ds, double sun_lon)
+{
+    const double d = 3.14159265358979323846 / 180.0;
+    const double c = std::sin(de * d) * std::sin(ds * d) +
+                     std::cos(de * d) * std::cos(ds * d) * std::cos((cm - sun_lon) * d);
+    return std::acos(std::clamp(c, -1.0, 1.0)) / d;
+}
+
+// How far west of the central meridian the sub-solar point lies, -180...180.
+double sun_west_of_cm(double cm, double sun_lon)
+{
+    double d = std::fmod(sun_lon - cm + 540.0, 360.0) - 180.0;
+    return d;
+}
+
+}  // namespace
+
+// The Sun and the Earth seen from the planet are the phase angle apart, in every longitude
+// system; and the lit limb is the one towards the Sun in the sky.
+TEST(Sweep, SubSolarPointIsThePhaseAngleFromTheSubEarthPoint)
+{
+    for (const char* name : {"mercury", "venus", "mars", "jupiter", "saturn"}) {
+        const ephem::planet_constants& planet = *ephem::find_planet(name);
+        for (int year = 1905; year <= 2095; year += 19) {
+            const ephem::ephemeris e = at(planet, {year, 3, 7, 5, 0, 0.0});
+            SCOPED_TRACE(std::string(planet.key) + " " + std::to_string(year));
+            EXPECT_NEAR(angle_between_sub_points(e.de, e.cm, e.ds, e.subsolar_lon), e.phase_angle,
+                        1e-6);
+            const std::optional<double> systems[3][2] = {
+                {e.cm_system_i, e.subsolar_lon_system_i},
+                {e.cm_system_ii, e.subsolar_lon_system_ii},
+                {e.cm_system_iii, e.subsolar_lon_system_iii}};
+            for (const auto& s : systems) {
+                EXPECT_EQ(s[0].has_value(), s[1].has_value());
+                if (s[0]) {
+                    EXPECT_NEAR(angle_between_sub_points(e.de, *s[0], e.ds, *s[1]), e.phase_angle,
+                                1e-6);
+                }
+            }
+        }
+    }
+    // Mars' opposition of 2025 January 16. Before it Mars stands west of the Sun in the sky, so its
+    // lit limb is the one towards celestial east, at longitudes west of the central meridian;
+    // after it the other way round.
+    const ephem::planet_constants& mars = *ephem::find_planet("mars");
+    const ephem::ephemeris before = at(mars, {2024, 11, 15, 0, 0, 0.0});
+    const ephem::ephemeris after = at(mars, {2025, 3, 15, 0, 0, 0.0});
+    EXPECT_GT(sun_west_of_cm(before.cm, before.subsolar_lon), 20.0);
+    EXPECT_LT(sun_west_of_cm(after.cm, after.subsolar_lon), -20.0);
+}
