@@ -36,6 +36,11 @@ struct disk_scene {
     double phase_deg = 0.0;     // sun towards the east (right) limb; negative: west
     int supersample = 3;        // n x n sub-samples per pixel
     double sky = 0.0;           // background level, 0...255, all three channels
+    // The Sun above a point of the planet instead of phase_deg: the sub-solar
+    // latitude and west longitude, so that it may stand off the equator.
+    bool sun_at_point = false;
+    double sun_lat_deg = 0.0;
+    double sun_west_lon_deg = 0.0;
 };
 
 // A point in the viewer frame; on the visible hemisphere z3 >= 0.
@@ -61,7 +66,7 @@ struct disk_view {
     double cos_pa, sin_pa;
     double cm_deg, cos_cm, sin_cm;
     double cos_b0, sin_b0;
-    double sun_x, sun_z;  // sun direction in the viewer frame (sun_y is 0)
+    double sun_x, sun_y, sun_z;  // sun direction in the viewer frame
     double beta;
 };
 

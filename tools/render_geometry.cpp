@@ -25,8 +25,15 @@ disk_view make_disk_view(const disk_scene& scene)
     v.cos_b0 = std::cos(b0);
     v.sin_b0 = std::sin(b0);
     v.sun_x = std::sin(phase);
+    v.sun_y = 0.0;
     v.sun_z = std::cos(phase);
     v.beta = scene.beta;
+    if (scene.sun_at_point) {
+        const view_point sun = view_from_surface(scene.sun_lat_deg, scene.sun_west_lon_deg, v);
+        v.sun_x = sun.x3;
+        v.sun_y = sun.y3;
+        v.sun_z = sun.z3;
+    }
     return v;
 }
 
@@ -85,7 +92,7 @@ bool view_from_image(double x, double y, const disk_view& v, view_point& p)
 
 bool is_lit(const view_point& p, const disk_view& v)
 {
-    return p.x3 * v.sun_x + p.z3 * v.sun_z > 0.0;
+    return p.x3 * v.sun_x + p.y3 * v.sun_y + p.z3 * v.sun_z > 0.0;
 }
 
 void planet_from_view(const view_point& p, const disk_view& v, double planet[3])

@@ -284,6 +284,41 @@ TEST(Render, SunLightsOnlyItsSideOfTheDisk)
     }
 }
 
+// A Sun above 60 degrees north, 90 degrees west of the central meridian (the
+// left limb): the northern part of the left half is lit, the south-east dark.
+TEST(Render, SunAboveAPointOffTheEquator)
+{
+    render::disk_scene s;
+    s.width = 300;
+    s.height = 300;
+    s.xc = 150.0;
+    s.yc = 150.0;
+    s.ra = s.rp = 120.0;
+    s.cm_deg = 30.0;
+    s.sun_at_point = true;
+    s.sun_lat_deg = 60.0;
+    s.sun_west_lon_deg = 120.0;
+    const std::vector<unsigned char> rgb = render::render_disk(s);
+    ASSERT_FALSE(rgb.empty());
+    struct probe {
+        double x3, y3;
+        bool lit;
+    };
+    // Lit where cos(60) * -x3 + sin(60) * y3 > 0.
+    const probe probes[] = {{-0.5, 0.3, true},  {0.3, 0.5, true},   {0.8, 0.3, false},
+                            {0.0, -0.3, false}, {-0.8, -0.3, true}, {0.5, -0.5, false}};
+    for (const probe& p : probes) {
+        const unsigned char* px = pixel_at(rgb, s, static_cast<int>(150.0 + 120.0 * p.x3),
+                                           static_cast<int>(150.0 - 120.0 * p.y3));
+        const double mean = (px[0] + px[1] + px[2]) / 3.0;
+        if (p.lit) {
+            EXPECT_GT(mean, 30.0) << p.x3 << " " << p.y3;
+        } else {
+            EXPECT_EQ(mean, 0.0) << p.x3 << " " << p.y3;
+        }
+    }
+}
+
 // Every pixel whose sub-samples all fall outside the outline is exactly sky;
 // every pixel whose sub-samples all fall inside is planet. The scenes include
 // disks cut by the image edges and one entirely off the image.
