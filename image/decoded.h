@@ -1,0 +1,81 @@
+// The samples of an image file as its decoder hands them over: the file's own
+// sample type and range, before they become a frame or an 8-bit store.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Integer samples are 0...max (max = 2^bits - 1 for PNG and TIFF, the FITS
+// range for FITS). Real samples (TIFF float, FITS floating point or scaled
+// data) are kept as doubles; NaN stands for no value.
+enum class sample_type { u8, u16, u32, real };
+
+struct decoded_image {
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 1 grey or 3 red, green, blue; interleaved, rows top-down
+    sample_type type = sample_type::u8;
+    uint64_t max = 255;  // for integer samples: the value that is white
+    std::vector<uint8_t> u8;
+    std::vector<uint16_t> u16;
+    std::vector<uint32_t> u32;
+    std::vector<double> real;
+    std::string date_obs;
+    double exptime = -1;
+};
+
+// Why a decoder gave up. The PPM kinds keep the Netpbm reader's own messages.
+enum class decode_failure {
+    none,
+    unknown_format,
+    damaged,
+    unsupported,
+    ppm_not_binary,
+    ppm_invalid_header,
+    ppm_truncated,
+    no_memory,
+};
+
+struct decode_result {
+    decode_failure failure = decode_failure::none;
+    std::string reason;  // plain words, no full stop, for damaged and unsupported
+};
+
+inline decode_result decoded_ok()
+{
+    return {};
+}
+inline decode_result damaged(std::string reason)
+{
+    return {decode_failure::damaged, std::move(reason)};
+}
+inline decode_result unsupported(std::string reason)
+{
+    return {decode_failure::unsupported, std::move(reason)};
+}
+
+// Told the image size once the header is known to be good, before the
+// samples are read (the programs print it then).
+using size_notice = std::function<void(int width, int height)>;
+
+// The most pixels a header may declare; beyond it the header is taken for a
+// forged one, whatever the file holds.
+inline constexpr uint64_t max_pixels = uint64_t{1} << 27;
+
+// Refuses a size above max_pixels as a layout this reader doesn't take, and
+// one whose decoded bytes exceed `expansion` times the `available` bytes of
+// coded data (the most the file's coding can expand, 1 for raw samples) as a
+// truncated file: checked before any memory is taken for the samples.
+inline decode_result check_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel,
+                                uint64_t available, uint64_t expansion)
+{
+    if (width == 0 || height == 0) return damaged("no pixels");
+    if (width > max_pixels || height > max_pixels || width * height > max_pixels)
+        return unsupported(std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels, more than " + std::to_string(max_pixels));
+    if ((width * height * bytes_per_pixel + expansion - 1) / expansion > available)
+        return damaged("truncated");
+    return decoded_ok();
+}

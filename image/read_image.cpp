@@ -1,0 +1,159 @@
+#include "read_image.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "convert_samples.h"
+#include "decoders.h"
+#include "detect_format.h"
+#include "ppm_read.h"
+
+namespace
+{
+
+std::string failure_line(const decode_result& r, const std::string& path)
+{
+    const std::string file = "Input image file " + path;
+    switch (r.failure) {
+        case decode_failure::none:
+            return "";
+        case decode_failure::unknown_format:
+            return file + " is not an image Velmora reads (PPM, PGM, PNG, TIFF, FITS or JPEG).\n";
+        case decode_failure::damaged:
+            return file + " is damaged: " + r.reason + ".\n";
+        case decode_failure::unsupported:
+            return file + " has an unsupported layout: " + r.reason + ".\n";
+        case decode_failure::ppm_not_binary:
+            return file + " is not a binary PPM or PGM image.\n";
+        case decode_failure::ppm_invalid_header:
+            return file + " has an invalid header.\n";
+        case decode_failure::ppm_truncated:
+            return file + " is truncated.\n";
+        case decode_failure::no_memory:
+            return "Memory allocation failed.\n";
+    }
+    return "";
+}
+
+std::string cannot_open(const std::string& path)
+{
+    return "Cannot open input image file " + path + ".\n";
+}
+
+// The file opened for reading, or nullptr for one that can't be (a folder
+// counts as such).
+std::FILE* open_image(const char* path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path, "rb");
+}
+
+image_format format_of(std::FILE* f)
+{
+    unsigned char head[format_magic_bytes];
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    return detect_format(head, n);
+}
+
+decode_result decode(image_format format, const char* path, decoded_image& out,
+                     const size_notice& notice)
+{
+    switch (format) {
+        case image_format::netpbm:
+            return decode_ppm(path, out, notice);
+        case image_format::png:
+            return decode_png(path, out, notice);
+        case image_format::tiff:
+            return decode_tiff(path, out, notice);
+        case image_format::fits:
+            return decode_fits(path, out, notice);
+        case image_format::jpeg:
+            return decode_jpeg(path, out, notice);
+        case image_format::unknown:
+            break;
+    }
+    return {decode_failure::unknown_format, ""};
+}
+
+// A Netpbm file into the 8-bit store, through the classic reader.
+decode_result read_netpbm_rgb8(std::FILE* f, rgb_image& out, const size_notice& notice)
+{
+    ppm_header header;
+    ppm_status status = read_ppm_header(f, header);
+    if (status == ppm_status::ok) {
+        if (notice) notice(header.width, header.height);
+        status = check_ppm_length(f, header);
+    }
+    if (status == ppm_status::ok) {
+        out = make_rgb_image(header.width, header.height);
+        if (!out) return {decode_failure::no_memory, ""};
+        status = read_ppm_raster(f, header, out);
+        if (status == ppm_status::ok && std::ferror(f)) status = ppm_status::truncated;
+        if (status != ppm_status::ok) out = rgb_image();
+    }
+    switch (status) {
+        case ppm_status::ok:
+            break;
+        case ppm_status::not_netpbm:
+            return {decode_failure::ppm_not_binary, ""};
+        case ppm_status::invalid_header:
+            return {decode_failure::ppm_invalid_header, ""};
+        case ppm_status::truncated:
+            return {decode_failure::ppm_truncated, ""};
+    }
+    return decoded_ok();
+}
+
+}  // namespace
+
+bool read_frame(const char* path, frame& out, std::string& error, const size_notice& notice)
+{
+    std::FILE* f = open_image(path);
+    if (f == nullptr) {
+        error = cannot_open(path);
+        return false;
+    }
+    const image_format format = format_of(f);
+    std::fclose(f);
+    decoded_image d;
+    const decode_result r = decode(format, path, d, notice);
+    if (r.failure != decode_failure::none) {
+        error = failure_line(r, path);
+        return false;
+    }
+    to_frame(d, out);
+    return true;
+}
+
+bool read_rgb8(const char* path, rgb_image& out, std::string& error, const size_notice& notice)
+{
+    std::FILE* f = open_image(path);
+    if (f == nullptr) {
+        error = cannot_open(path);
+        return false;
+    }
+    const image_format format = format_of(f);
+    decode_result r;
+    if (format == image_format::netpbm) {
+        std::rewind(f);
+        r = read_netpbm_rgb8(f, out, notice);
+        std::fclose(f);
+    } else {
+        std::fclose(f);
+        decoded_image d;
+        r = decode(format, path, d, notice);
+        if (r.failure == decode_failure::none) {
+            out = make_rgb_image(d.width, d.height);
+            if (!out)
+                r = {decode_failure::no_memory, ""};
+            else
+                to_rgb8(d, rgb_raster(out));
+        }
+    }
+    if (r.failure != decode_failure::none) {
+        error = failure_line(r, path);
+        return false;
+    }
+    return true;
+}
