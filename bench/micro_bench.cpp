@@ -43,15 +43,14 @@ render::disk_scene bench_scene(double phase_deg)
 
 // A rendered scene in a store, made once per process.
 struct scene_store {
-    rgb_image img = nullptr;
+    rgb_image img;
     explicit scene_store(double phase_deg)
     {
         const std::vector<unsigned char> rgb = render::render_disk(bench_scene(phase_deg));
         img = make_rgb_image(image_width, image_height);
-        if (img == nullptr || rgb.empty()) std::abort();
+        if (!img || rgb.empty()) std::abort();
         for (size_t k = 0; k < rgb.size(); k++) rgb_raster(img)[k] = rgb[k];
     }
-    ~scene_store() { free_rgb_image(img, image_width, image_height); }
 };
 
 const scene_store& full_disk()
@@ -114,7 +113,7 @@ BENCHMARK(BM_read_ppm_16bit)->Unit(benchmark::kMillisecond);
 
 void BM_segment_disk(benchmark::State& state)
 {
-    const rgb_image img = full_disk().img;
+    const rgb_image& img = full_disk().img;
     for (auto _ : state) {
         double xq = 0, yq = 0;
         benchmark::DoNotOptimize(segment_disk(img, 30, xq, yq));
@@ -126,7 +125,16 @@ BENCHMARK(BM_segment_disk)->Unit(benchmark::kMillisecond);
 
 equatorial_view equatorial_bench_view(double gpp)
 {
-    return {120, -8 * deg_to_rad, 80 * deg_to_rad, gpp, 0.5, 1999.5, 1499.5, 0, 1400, 1400};
+    return {.cm = 120,
+            .b0 = -8 * deg_to_rad,
+            .delta = 80 * deg_to_rad,
+            .gpp = gpp,
+            .beta = 0.5,
+            .xq = 1999.5,
+            .yq = 1499.5,
+            .posangle = 0,
+            .ra = 1400,
+            .rp = 1400};
 }
 
 // Arg: map pixels per degree (10: GPP 0.1, 20: GPP 0.05).
@@ -136,7 +144,7 @@ void BM_project_equatorial(benchmark::State& state)
     const equatorial_view v = equatorial_bench_view(gpp);
     const int mw = equatorial_map_width(gpp);
     const int mh = equatorial_map_height(gpp);
-    const rgb_image img = full_disk().img;
+    const rgb_image& img = full_disk().img;
     rgb_image map = make_rgb_image(mw, mh);
     for (auto _ : state) {
         unsigned char rgb[3] = {0, 0, 0};
@@ -152,10 +160,18 @@ void BM_project_polar(benchmark::State& state)
 {
     const double gpp = 0.1;
     const int nflag = static_cast<int>(state.range(0));
-    const polar_view v = {nflag, 120, -8 * deg_to_rad, 80 * deg_to_rad, gpp, 0.5, 1999.5, 1499.5,
-                          0,     1400};
+    const polar_view v = {.nflag = nflag,
+                          .cm = 120,
+                          .b0 = -8 * deg_to_rad,
+                          .delta = 80 * deg_to_rad,
+                          .gpp = gpp,
+                          .beta = 0.5,
+                          .xq = 1999.5,
+                          .yq = 1499.5,
+                          .posangle = 0,
+                          .rp = 1400};
     const int size = 2 * polar_half_size(0, gpp);
-    const rgb_image img = gibbous_disk().img;
+    const rgb_image& img = gibbous_disk().img;
     rgb_image map = make_rgb_image(size, size);
     for (auto _ : state) {
         unsigned char rgb[3] = {0, 0, 0};
@@ -171,8 +187,7 @@ void BM_write_ppm(benchmark::State& state)
     const int mw = 3600, mh = 1800;
     rgb_image map = make_rgb_image(mw, mh);
     unsigned char rgb[3] = {0, 0, 0};
-    project_equatorial(equatorial_bench_view(0.1), full_disk().img, image_width, image_height, map,
-                       mw, mh, rgb);
+    project_equatorial(equatorial_bench_view(0.1), full_disk().img, map, rgb);
     const char* dir = std::getenv("TMPDIR");
     const std::string path = std::string(dir ? dir : "/tmp") + "/velmora_micro_map.ppm";
     for (auto _ : state) {
