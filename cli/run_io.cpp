@@ -6,6 +6,7 @@
 
 #include "ppm_read.h"
 #include "ppm_write.h"
+#include "replace_file.h"
 
 namespace
 {
@@ -60,21 +61,22 @@ bool read_input_image(const char* path, rgb_image& img)
     return true;
 }
 
+bool map_file_is_not_input(const char* imgfile, const char* mapfile)
+{
+    if (!same_file(imgfile, mapfile)) return true;
+    std::fprintf(stderr, "Map file %s is the input image file.\n", mapfile);
+    return false;
+}
+
 bool write_map_image(const char* path, const rgb_image& map)
 {
-    std::FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) {
+    const replace_status status =
+        replace_file(path, [&](std::FILE* f) { return write_ppm(f, map); });
+    if (status == replace_status::cannot_open) {
         std::fprintf(stderr, "Cannot open file %s for writing.\n", path);
         return false;
     }
-    bool ok = write_ppm(f, map);
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        // Leave no half-written map behind, but only remove a plain file that
-        // this run truncated: never a device, never the target of a link.
-        std::error_code ec;
-        if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular)
-            std::filesystem::remove(path, ec);
+    if (status == replace_status::cannot_write) {
         std::fprintf(stderr, "Cannot write map file %s.\n", path);
         return false;
     }

@@ -13,8 +13,14 @@ bool read_input_image(const char* path, rgb_image& img);
 // been written to standard error and the map is empty.
 rgb_image create_map(int map_width, int map_height);
 
-// Writes the map to MAPFILE and prints the closing line. On failure the
-// message has been written and an incomplete regular file removed.
+// True unless MAPFILE names the very file IMGFILE names (through any path
+// or link); then the message has been written, and the run must end before
+// the frame is touched.
+bool map_file_is_not_input(const char* imgfile, const char* mapfile);
+
+// Writes the map to MAPFILE and prints the closing line. The map replaces
+// the file only once complete; on failure the message has been written and
+// the file is as it was.
 bool write_map_image(const char* path, const rgb_image& map);
 
 // The exit status of a failed run: writes the message (unless null, for a

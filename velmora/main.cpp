@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     unsigned char rgb[3] = {0, 0, 0};
 
     rgb_image img;
+    if (!map_file_is_not_input(imgfile, mapfile)) return 1;
     if (!read_input_image(imgfile, img)) return 1;
     rgb_image map = create_map(equatorial_map_width(v[GPP]), equatorial_map_height(v[GPP]));
     if (!map) return 1;

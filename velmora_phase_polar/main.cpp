@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     unsigned char rgb[3] = {0, 0, 0};
 
     rgb_image img;
+    if (!map_file_is_not_input(imgfile, mapfile)) return 1;
     if (!read_input_image(imgfile, img)) return 1;
     const int size = 2 * polar_half_size(v[MIN_BETA], v[GPP]);
     rgb_image map = create_map(size, size);
