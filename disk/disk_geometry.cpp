@@ -31,6 +31,12 @@ double eastwest_posangle(double xq, double yq, double xlo, double ylo, double xl
     return 0.5 * (p1 + p2);
 }
 
+bool opposite_walks_agree(const double rh[4])
+{
+    return !(std::fabs(rh[0] - rh[2]) > 0.05 * 0.5 * (rh[0] + rh[2]) + 1 ||
+             std::fabs(rh[1] - rh[3]) > 0.05 * 0.5 * (rh[1] + rh[3]) + 1);
+}
+
 bool measure_radii(const rgb_image& img, double xq, double yq, double ithr, unsigned char rgb[3],
                    disk_radii& disk)
 {
@@ -42,6 +48,7 @@ bool measure_radii(const rgb_image& img, double xq, double yq, double ithr, unsi
         if (!walk_to_limb(img, xq, yq, a, ithr, rgb, ray)) return false;
         rh[k] = ray.rh;
     }
+    if (!opposite_walks_agree(rh)) return false;
     disk.ra = 0.5 * (rh[0] + rh[2]);
     disk.rp = 0.5 * (rh[1] + rh[3]);
     if (0.98 < disk.ra / disk.rp && disk.ra / disk.rp < 1.02) {
