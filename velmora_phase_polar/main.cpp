@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "brightness.h"
 #include "cli.h"
 #include "limb_walk.h"
 #include "project_polar.h"
@@ -95,11 +96,26 @@ int main(int argc, char** argv)
     const double posangle = polar_axis_angle(xln, yln, xls, yls);
     print_position_angle(posangle);
 
-    limb_walk_result walk;
-    if (!limb_walk(img, xh0, yh0, posangle, v[ITHR], rgb, walk))
-        return fail_run("Limb of the planet disk could not be detected.\n");
-    std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", walk.rp);
-    std::printf("Refined centroid of planet disk: x = %5.1f   y = %5.1f\n", walk.xq, walk.yq);
+    // A dark midpoint is a crescent: the walks would stop at once, so the
+    // given points are taken as the poles, as the phase program does. A
+    // midpoint the sampler can't reach counts as dark.
+    double rp, xq, yq;
+    if (bilin_intp(img, xh0, yh0, rgb) && brightness::is_bright(rgb, v[ITHR])) {
+        limb_walk_result walk;
+        if (!limb_walk(img, xh0, yh0, posangle, v[ITHR], rgb, walk))
+            return fail_run("Limb of the planet disk could not be detected.\n");
+        rp = walk.rp;
+        xq = walk.xq;
+        yq = walk.yq;
+        std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", rp);
+        std::printf("Refined centroid of planet disk: x = %5.1f   y = %5.1f\n", xq, yq);
+    } else {
+        std::printf("Phase is lower than 50 percent.\n");
+        rp = std::sqrt((xln - xls) * (xln - xls) + (yln - yls) * (yln - yls)) * 0.5;
+        xq = xh0;
+        yq = yh0;
+        std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", rp);
+    }
 
     const polar_view view = {.nflag = nflag,
                              .cm = v[CM],
@@ -107,10 +123,10 @@ int main(int argc, char** argv)
                              .delta = v[DELTA],
                              .gpp = v[GPP],
                              .beta = v[BETA],
-                             .xq = walk.xq,
-                             .yq = walk.yq,
+                             .xq = xq,
+                             .yq = yq,
                              .posangle = posangle,
-                             .rp = walk.rp};
+                             .rp = rp};
     project_polar(view, img, map, rgb);
     return write_map_image(mapfile, map) ? 0 : 1;
 }
