@@ -1,0 +1,214 @@
+#include "read_map_image.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "ppm_read.h"
+
+namespace
+{
+
+constexpr unsigned char png_magic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr long max_side = 1 << 20;
+constexpr long long max_pixels = 1LL << 31;
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+bool fail(std::string& error, const char* path, const char* why)
+{
+    error = std::string("Cannot read map ") + path + ": " + why + ".\n";
+    return false;
+}
+
+bool is_png(std::FILE* f)
+{
+    unsigned char head[8];
+    const bool png = std::fread(head, 1, 8, f) == 8 && std::memcmp(head, png_magic, 8) == 0;
+    std::rewind(f);
+    return png;
+}
+
+bool size_ok(long width, long height)
+{
+    return width >= 1 && height >= 1 && width <= max_side && height <= max_side &&
+           static_cast<long long>(width) * height <= max_pixels;
+}
+
+// libpng reports errors through a callback; the message is kept and the
+// read unwinds with longjmp to the one setjmp in the caller.
+struct png_reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char message[128] = "not a readable PNG file";
+    ~png_reader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void png_error_text(png_structp png, png_const_charp text)
+{
+    auto* r = static_cast<png_reader*>(png_get_error_ptr(png));
+    std::snprintf(r->message, sizeof r->message, "%s", text);
+    png_longjmp(png, 1);
+}
+void png_warning_quiet(png_structp, png_const_charp) {}
+
+// Reads a PNG. With `out` null only the header is read into info.
+bool read_png(std::FILE* f, const char* path, map_image_info& info, frame* out,
+              std::vector<uint8_t>* data, std::string& error)
+{
+    png_reader r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, png_error_text, png_warning_quiet);
+    if (r.png == nullptr) return fail(error, path, "out of memory");
+    r.info = png_create_info_struct(r.png);
+    if (r.info == nullptr) return fail(error, path, "out of memory");
+    // Everything that owns memory lives before the setjmp, so that an error
+    // unwinding to it leaves nothing behind.
+    std::vector<png_bytep> rows;
+    std::vector<uint16_t> line;
+    std::vector<uint16_t> whole;
+    if (setjmp(png_jmpbuf(r.png))) return fail(error, path, r.message);
+    png_init_io(r.png, f);
+    png_set_user_limits(r.png, max_side, max_side);
+    png_read_info(r.png, r.info);
+    const long width = static_cast<long>(png_get_image_width(r.png, r.info));
+    const long height = static_cast<long>(png_get_image_height(r.png, r.info));
+    if (!size_ok(width, height)) return fail(error, path, "image size out of range");
+    const int bit_depth = png_get_bit_depth(r.png, r.info);
+    info.width = static_cast<int>(width);
+    info.height = static_cast<int>(height);
+    info.depth = bit_depth == 16 ? 16 : 8;
+    if (out == nullptr) return true;
+
+    const int color = png_get_color_type(r.png, r.info);
+    const bool has_alpha =
+        (color & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+    png_set_expand(r.png);  // palette to RGB, low grey depths to 8, tRNS to alpha
+    png_set_gray_to_rgb(r.png);
+    if (!has_alpha) png_set_add_alpha(r.png, 0xFFFF, PNG_FILLER_AFTER);
+    if (bit_depth < 16) png_set_expand_16(r.png);
+    const uint16_t probe = 1;
+    if (*reinterpret_cast<const unsigned char*>(&probe) == 1) png_set_swap(r.png);  // host order
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) != static_cast<size_t>(width) * 8)
+        return fail(error, path, "unexpected PNG layout");
+
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    out->width = info.width;
+    out->height = info.height;
+    out->depth = info.depth;
+    out->rgb.assign(n * 3, 0);
+    data->assign(n, 0);
+    // Whole RGBA rows are needed only for interlaced files; others go row by row.
+    const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    if (interlaced) {
+        whole.assign(n * 4, 0);
+        rows.resize(height);
+        for (long y = 0; y < height; y++)
+            rows[y] =
+                reinterpret_cast<png_bytep>(whole.data() + static_cast<size_t>(y) * width * 4);
+        png_read_image(r.png, rows.data());
+    }
+    line.assign(static_cast<size_t>(width) * 4, 0);
+    for (long y = 0; y < height; y++) {
+        const uint16_t* src;
+        if (interlaced) {
+            src = whole.data() + static_cast<size_t>(y) * width * 4;
+        } else {
+            png_read_row(r.png, reinterpret_cast<png_bytep>(line.data()), nullptr);
+            src = line.data();
+        }
+        uint16_t* dst = out->rgb.data() + static_cast<size_t>(y) * width * 3;
+        uint8_t* mask = data->data() + static_cast<size_t>(y) * width;
+        for (long x = 0; x < width; x++) {
+            dst[3 * x] = src[4 * x];
+            dst[3 * x + 1] = src[4 * x + 1];
+            dst[3 * x + 2] = src[4 * x + 2];
+            mask[x] = has_alpha ? src[4 * x + 3] != 0
+                                : (src[4 * x] | src[4 * x + 1] | src[4 * x + 2]) != 0;
+        }
+    }
+    return true;
+}
+
+const char* ppm_failure(ppm_status s)
+{
+    switch (s) {
+        case ppm_status::not_netpbm:
+            return "neither PNG nor binary Netpbm";
+        case ppm_status::invalid_header:
+            return "invalid Netpbm header";
+        default:
+            return "file is truncated";
+    }
+}
+
+// A binary Netpbm map at its own precision; black pixels are no data.
+bool read_netpbm(std::FILE* f, const char* path, map_image_info& info, frame* out,
+                 std::vector<uint8_t>* data, std::string& error)
+{
+    ppm_header h;
+    ppm_status s = read_ppm_header(f, h);
+    if (s == ppm_status::ok && !size_ok(h.width, h.height))
+        return fail(error, path, "image size out of range");
+    if (s == ppm_status::ok) s = check_ppm_length(f, h);
+    if (s != ppm_status::ok) return fail(error, path, ppm_failure(s));
+    info.width = h.width;
+    info.height = h.height;
+    info.depth = h.maxval > 255 ? 16 : 8;
+    if (out == nullptr) return true;
+
+    const size_t n = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
+    const int bytes = h.maxval > 255 ? 2 : 1;
+    std::vector<unsigned char> row(static_cast<size_t>(h.width) * h.channels * bytes);
+    out->width = h.width;
+    out->height = h.height;
+    out->depth = info.depth;
+    out->rgb.assign(n * 3, 0);
+    data->assign(n, 0);
+    for (int y = 0; y < h.height; y++) {
+        if (std::fread(row.data(), 1, row.size(), f) != row.size())
+            return fail(error, path, "file is truncated");
+        uint16_t* dst = out->rgb.data() + static_cast<size_t>(y) * h.width * 3;
+        uint8_t* mask = data->data() + static_cast<size_t>(y) * h.width;
+        for (int x = 0; x < h.width; x++) {
+            unsigned any = 0;
+            for (int c = 0; c < 3; c++) {
+                const size_t k = static_cast<size_t>(x) * h.channels + (h.channels == 3 ? c : 0);
+                unsigned v = bytes == 2 ? (row[2 * k] << 8 | row[2 * k + 1]) : row[k];
+                if (v > static_cast<unsigned>(h.maxval)) v = h.maxval;
+                any |= v;
+                dst[3 * x + c] = static_cast<uint16_t>((v * 65535u + h.maxval / 2) / h.maxval);
+            }
+            mask[x] = any != 0;
+        }
+    }
+    return true;
+}
+
+bool read_any(const char* path, map_image_info& info, frame* out, std::vector<uint8_t>* data,
+              std::string& error)
+{
+    file_ptr f(std::fopen(path, "rb"));
+    if (!f) return fail(error, path, "cannot open file");
+    if (is_png(f.get())) return read_png(f.get(), path, info, out, data, error);
+    return read_netpbm(f.get(), path, info, out, data, error);
+}
+
+}  // namespace
+
+bool read_map_info(const char* path, map_image_info& info, std::string& error)
+{
+    return read_any(path, info, nullptr, nullptr, error);
+}
+
+bool read_map_image(const char* path, frame& out, std::vector<uint8_t>& data, std::string& error)
+{
+    map_image_info info;
+    return read_any(path, info, &out, &data, error);
+}
