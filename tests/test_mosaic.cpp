@@ -1,0 +1,323 @@
+// velmora_mosaic end to end: six frames of the rendered planet around the
+// globe, mapped by velmora, combined; the mosaic held against the planet's
+// own colours, its coverage, and the brightness steps where the source map
+// changes. Then frames of unequal brightness with --balance, the order of
+// the inputs, a map combined with itself, and the inputs it must refuse.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "expect_run.h"
+#include "map_weights.h"
+#include "read_map_image.h"
+#include "render.h"
+#include "roundtrip.h"
+#include "run_program.h"
+
+namespace
+{
+
+constexpr double gpp = 0.5;  // 720 x 360 maps
+constexpr double b0 = 3;
+const std::vector<double> cms = {0, 60, 120, 180, 240, 300};
+
+// A gain per frame, 0.8 to 1.2, whose product is 1: the balanced mosaic then
+// has the planet's own brightness.
+const std::vector<double> unequal_gains = {0.8, 1.2, 0.9, 1.1, 1.0, 1 / (0.8 * 1.2 * 0.9 * 1.1)};
+
+struct night {
+    std::string dir;
+    std::vector<std::string> maps;  // MAP:CM:B0 arguments
+};
+
+// Renders the six frames (brightness times the gains), maps each with velmora.
+night map_night(const std::vector<double>& gains)
+{
+    night n;
+    n.dir = make_temp_dir();
+    for (size_t k = 0; k < cms.size(); k++) {
+        render::disk_scene scene;
+        scene.cm_deg = cms[k];
+        scene.b0_deg = b0;
+        std::vector<unsigned char> rgb = render::render_disk(scene);
+        for (unsigned char& v : rgb)
+            v = static_cast<unsigned char>(std::min(255.0, std::floor(v * gains[k] + 0.5)));
+        const std::string frame = n.dir + "/frame" + std::to_string(k) + ".ppm";
+        const std::string map = n.dir + "/map" + std::to_string(k) + ".ppm";
+        EXPECT_TRUE(render::write_ppm_file(frame, scene.width, scene.height, rgb));
+        const render::limb_points l = render::disk_limb_points(scene);
+        const run_result r =
+            run_program(VELMORA_BIN, {frame, map, decimal(cms[k]), decimal(b0), decimal(l.east.x),
+                                      decimal(l.east.y), decimal(l.west.x), decimal(l.west.y), "30",
+                                      "80", decimal(gpp), decimal(scene.beta)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        n.maps.push_back(map + ":" + decimal(cms[k]) + ":" + decimal(b0));
+    }
+    return n;
+}
+
+struct loaded {
+    frame pixels;
+    std::vector<uint8_t> data;
+};
+
+loaded load(const std::string& path)
+{
+    loaded m;
+    std::string error;
+    EXPECT_TRUE(read_map_image(path.c_str(), m.pixels, m.data, error)) << error;
+    return m;
+}
+
+double lat_of(int i, int h)
+{
+    return (h / 2 - i) * gpp;
+}
+
+// The planet's colour at a map pixel, 0...255.
+void truth(int i, int j, const frame& f, double out[3])
+{
+    render::texture_rgb(lat_of(i, f.height), std::fmod((f.width - j) * gpp, 360.0), out);
+}
+
+double level(const frame& f, size_t k, int c)
+{
+    return f.rgb[3 * k + c] / 257.0;
+}
+
+// PSNR against the planet over the pixels where `area` is set.
+double psnr(const loaded& m, const std::vector<uint8_t>& area, double scale = 1)
+{
+    double sum = 0;
+    long long n = 0;
+    for (int i = 0; i < m.pixels.height; i++) {
+        for (int j = 0; j < m.pixels.width; j++) {
+            const size_t k = static_cast<size_t>(i) * m.pixels.width + j;
+            if (!area[k]) continue;
+            double t[3];
+            truth(i, j, m.pixels, t);
+            for (int c = 0; c < 3; c++) {
+                const double e = level(m.pixels, k, c) - scale * t[c];
+                sum += e * e;
+                n++;
+            }
+        }
+    }
+    return 10 * std::log10(255.0 * 255.0 / (sum / n));
+}
+
+// Where a map counts: it has data and is seen within 75 degrees of the disk centre.
+std::vector<uint8_t> own_area(const loaded& m, double cm)
+{
+    map_grid g{m.pixels.width, m.pixels.height, map_projection::equatorial, gpp};
+    std::vector<double> mu;
+    emission_cosines(g, cm, b0, mu);
+    std::vector<uint8_t> area(mu.size());
+    const double min_mu = std::cos(75 * 3.141592654 / 180);
+    for (size_t k = 0; k < mu.size(); k++) area[k] = m.data[k] && mu[k] >= min_mu;
+    return area;
+}
+
+// Mean brightness step (0...255, channels averaged) between neighbours in a
+// row whose source maps differ, in the mosaic and in the planet.
+struct seam_steps {
+    double mosaic = 0, planet = 0;
+    long long pairs = 0;
+};
+
+seam_steps seams(const loaded& mosaic, const loaded& sources)
+{
+    seam_steps s;
+    const frame& f = mosaic.pixels;
+    for (int i = 0; i < f.height; i++) {
+        for (int j = 0; j + 1 < f.width; j++) {
+            const size_t a = static_cast<size_t>(i) * f.width + j, b = a + 1;
+            const int sa = sources.pixels.rgb[3 * a], sb = sources.pixels.rgb[3 * b];
+            if (sa == 0 || sb == 0 || sa == sb) continue;
+            double ta[3], tb[3];
+            truth(i, j, f, ta);
+            truth(i, j + 1, f, tb);
+            for (int c = 0; c < 3; c++) {
+                s.mosaic += std::fabs(level(f, a, c) - level(f, b, c)) / 3;
+                s.planet += std::fabs(ta[c] - tb[c]) / 3;
+            }
+            s.pairs++;
+        }
+    }
+    s.mosaic /= s.pairs;
+    s.planet /= s.pairs;
+    return s;
+}
+
+struct mosaic_run {
+    run_result run;
+    loaded mosaic, sources;
+};
+
+mosaic_run combine(const night& n, const std::vector<std::string>& options, const std::string& name)
+{
+    std::vector<std::string> args = options;
+    const std::string out = n.dir + "/" + name + ".png";
+    const std::string src = n.dir + "/" + name + "_sources.png";
+    args.insert(args.end(), {"--sources", src, out});
+    args.insert(args.end(), n.maps.begin(), n.maps.end());
+    mosaic_run m;
+    m.run = run_program(VELMORA_MOSAIC_BIN, args);
+    EXPECT_EQ(m.run.status, 0) << m.run.err;
+    if (m.run.status == 0) {
+        m.mosaic = load(out);
+        m.sources = load(src);
+    }
+    return m;
+}
+
+// The mosaic is as good as each single map over that map's own area.
+void expect_quality_kept(const night& n, const loaded& mosaic, double tolerance_db)
+{
+    for (size_t k = 0; k < cms.size(); k++) {
+        const loaded single = load(n.maps[k].substr(0, n.maps[k].find(':')));
+        const std::vector<uint8_t> area = own_area(single, cms[k]);
+        const double alone = psnr(single, area);
+        const double combined = psnr(mosaic, area);
+        std::printf("map %zu: %.2f dB alone, %.2f dB in the mosaic\n", k + 1, alone, combined);
+        EXPECT_GE(combined, alone - tolerance_db) << "map " << k + 1;
+    }
+}
+
+std::vector<uint8_t> coverage_of(const loaded& m)
+{
+    return m.data;
+}
+
+TEST(MosaicRoundTrip, SixFramesAroundTheGlobe)
+{
+    const night n = map_night(std::vector<double>(cms.size(), 1.0));
+    const mosaic_run m = combine(n, {}, "mosaic");
+    ASSERT_EQ(m.run.status, 0);
+    expect_quality_kept(n, m.mosaic, 0.5);
+
+    // Data wherever some map sees the planet within the emission limit, and
+    // only there; all around the globe between the latitudes the frames see.
+    const frame& f = m.mosaic.pixels;
+    std::vector<uint8_t> seen(f.rgb.size() / 3, 0);
+    for (size_t k = 0; k < cms.size(); k++) {
+        const loaded single = load(n.maps[k].substr(0, n.maps[k].find(':')));
+        const std::vector<uint8_t> area = own_area(single, cms[k]);
+        for (size_t p = 0; p < seen.size(); p++) seen[p] |= area[p];
+    }
+    EXPECT_EQ(m.mosaic.data, seen);
+    int full_rows = 0;
+    double south = 90, north = -90;
+    for (int i = 0; i < f.height; i++) {
+        const auto row = m.mosaic.data.begin() + static_cast<long>(i) * f.width;
+        if (std::count(row, row + f.width, 1) != f.width) continue;
+        full_rows++;
+        south = std::min(south, lat_of(i, f.height));
+        north = std::max(north, lat_of(i, f.height));
+    }
+    std::printf("all longitudes covered from %.1f to %.1f degrees latitude\n", south, north);
+    EXPECT_EQ(full_rows, static_cast<int>((north - south) / gpp) + 1);  // one band, no gaps
+    EXPECT_LE(south, -70);
+    EXPECT_GE(north, 65);
+    std::printf("mosaic: %.2f dB over its coverage\n", psnr(m.mosaic, coverage_of(m.mosaic)));
+
+    const seam_steps s = seams(m.mosaic, m.sources);
+    std::printf("seams: %lld pairs, step %.3f in the mosaic, %.3f in the planet\n", s.pairs,
+                s.mosaic, s.planet);
+    EXPECT_GT(s.pairs, 1000);
+    EXPECT_LE(s.mosaic, s.planet + 0.5);
+}
+
+TEST(MosaicRoundTrip, UnequalFramesBalanced)
+{
+    const night plain = map_night(std::vector<double>(cms.size(), 1.0));
+    const night uneven = map_night(unequal_gains);
+    const mosaic_run reference = combine(plain, {}, "plain");
+    const mosaic_run balanced = combine(uneven, {"--balance"}, "balanced");
+    const mosaic_run raw = combine(uneven, {"--mode", "best"}, "raw");
+    ASSERT_EQ(balanced.run.status, 0);
+    ASSERT_EQ(raw.run.status, 0);
+
+    const double plain_db = psnr(reference.mosaic, coverage_of(reference.mosaic));
+    const double balanced_db = psnr(balanced.mosaic, coverage_of(balanced.mosaic));
+    std::printf("no gains %.2f dB, gains 0.8...1.2 balanced %.2f dB\n", plain_db, balanced_db);
+    EXPECT_GE(balanced_db, plain_db - 1.0);
+    std::printf("%s", balanced.run.out.c_str());
+
+    const seam_steps s = seams(balanced.mosaic, balanced.sources);
+    const seam_steps r = seams(raw.mosaic, raw.sources);
+    std::printf("seams balanced %.3f, unbalanced best pixel %.3f, planet %.3f\n", s.mosaic,
+                r.mosaic, s.planet);
+    EXPECT_LE(s.mosaic, s.planet + 0.5);
+    // The measure sees a seam where there is one.
+    EXPECT_GE(r.mosaic, r.planet + 2.0);
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST(MosaicOrder, SameBytesForAnyOrderAndThreadCount)
+{
+    const night n = map_night(unequal_gains);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--balance"}}) {
+        std::vector<std::string> outputs;
+        for (int variant = 0; variant < 3; variant++) {
+            std::vector<std::string> maps = n.maps;
+            std::vector<std::string> args = options;
+            if (variant == 1) std::reverse(maps.begin(), maps.end());
+            if (variant == 2) {
+                std::rotate(maps.begin(), maps.begin() + 2, maps.end());
+                std::swap(maps[0], maps[3]);
+                args.insert(args.end(), {"--threads", "1"});
+            }
+            const std::string out = n.dir + "/order" + std::to_string(variant) + ".png";
+            args.push_back(out);
+            args.insert(args.end(), maps.begin(), maps.end());
+            const run_result r = run_program(VELMORA_MOSAIC_BIN, args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            outputs.push_back(read_file(out));
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << "reversed";
+        EXPECT_EQ(outputs[0], outputs[2]) << "shuffled, one thread";
+    }
+}
+
+TEST(MosaicSelf, AMapWithItselfIsItself)
+{
+    const night n = map_night(std::vector<double>(cms.size(), 1.0));
+    const std::string one = n.maps[1];
+    const std::string path = one.substr(0, one.find(':'));
+    const loaded single = load(path);
+    const std::vector<uint8_t> area = own_area(single, cms[1]);
+    for (const std::vector<std::string>& maps :
+         {std::vector<std::string>{one}, std::vector<std::string>{one, one, one}}) {
+        for (const char* mode : {"mean", "best"}) {
+            const std::string out = n.dir + "/self.ppm";
+            std::vector<std::string> args = {"--mode", mode, "--balance", out};
+            args.insert(args.end(), maps.begin(), maps.end());
+            const run_result r = run_program(VELMORA_MOSAIC_BIN, args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const loaded self = load(out);
+            long long differ = 0, outside = 0;
+            for (size_t p = 0; p < area.size(); p++) {
+                if (!area[p]) {
+                    outside += self.data[p];
+                    continue;
+                }
+                for (int c = 0; c < 3; c++)
+                    differ += self.pixels.rgb[3 * p + c] != single.pixels.rgb[3 * p + c];
+            }
+            EXPECT_EQ(differ, 0) << maps.size() << " maps, " << mode;
+            EXPECT_EQ(outside, 0) << maps.size() << " maps, " << mode;
+        }
+    }
+}
+
+}  // namespace

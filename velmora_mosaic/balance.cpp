@@ -1,0 +1,134 @@
+#include "balance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Solves a x = b for a small dense system by Gaussian elimination with
+// partial pivoting; a is n x n, row-major.
+std::vector<double> solve_dense(std::vector<double> a, std::vector<double> b)
+{
+    const size_t n = b.size();
+    for (size_t col = 0; col < n; col++) {
+        size_t pivot = col;
+        for (size_t r = col + 1; r < n; r++)
+            if (std::fabs(a[r * n + col]) > std::fabs(a[pivot * n + col])) pivot = r;
+        if (pivot != col) {
+            for (size_t c = 0; c < n; c++) std::swap(a[col * n + c], a[pivot * n + c]);
+            std::swap(b[col], b[pivot]);
+        }
+        const double d = a[col * n + col];
+        if (d == 0) continue;
+        for (size_t r = col + 1; r < n; r++) {
+            const double f = a[r * n + col] / d;
+            if (f == 0) continue;
+            for (size_t c = col; c < n; c++) a[r * n + c] -= f * a[col * n + c];
+            b[r] -= f * b[col];
+        }
+    }
+    std::vector<double> x(n, 0.0);
+    for (size_t r = n; r-- > 0;) {
+        double s = b[r];
+        for (size_t c = r + 1; c < n; c++) s -= a[r * n + c] * x[c];
+        x[r] = a[r * n + r] != 0 ? s / a[r * n + r] : 0;
+    }
+    return x;
+}
+
+}  // namespace
+
+void summarize_blocks(const frame& map, const std::vector<float>& weight, block_summary& out)
+{
+    out.blocks_x = map.width / block_side;
+    out.blocks_y = map.height / block_side;
+    out.values.assign(static_cast<size_t>(out.blocks_x) * out.blocks_y * 4, 0.0f);
+    const size_t w = static_cast<size_t>(map.width);
+    constexpr double area = block_side * block_side;
+    for (int by = 0; by < out.blocks_y; by++) {
+        for (int bx = 0; bx < out.blocks_x; bx++) {
+            double sw = 0, sv[3] = {0, 0, 0};
+            bool whole = true;
+            for (int y = by * block_side; y < (by + 1) * block_side && whole; y++) {
+                for (int x = bx * block_side; x < (bx + 1) * block_side; x++) {
+                    const size_t k = y * w + x;
+                    if (!(weight[k] > 0)) {
+                        whole = false;
+                        break;
+                    }
+                    sw += weight[k];
+                    for (int c = 0; c < 3; c++) sv[c] += map.rgb[3 * k + c];
+                }
+            }
+            if (!whole) continue;
+            float* v = &out.values[(static_cast<size_t>(by) * out.blocks_x + bx) * 4];
+            v[0] = static_cast<float>(sw / area);
+            for (int c = 0; c < 3; c++) v[c + 1] = static_cast<float>(sv[c] / area);
+        }
+    }
+}
+
+balance_fit fit_gains(const std::vector<block_summary>& maps, double min_level)
+{
+    const size_t n = maps.size();
+    balance_fit fit;
+    fit.gains.assign(n, channel_gains{1.0, 1.0, 1.0});
+    fit.overlap.assign(n, 0.0);
+    if (n < 2) return fit;
+    const size_t blocks = maps[0].values.size() / 4;
+
+    // Normal equations of sum C_kl (a_k - a_l + log(m_k / m_l))^2 per channel:
+    // the graph Laplacian of the overlap weights, and its right-hand side.
+    std::vector<double> laplace[3], rhs[3];
+    for (int c = 0; c < 3; c++) {
+        laplace[c].assign(n * n, 0.0);
+        rhs[c].assign(n, 0.0);
+    }
+    std::vector<size_t> present;
+    for (size_t b = 0; b < blocks; b++) {
+        present.clear();
+        for (size_t k = 0; k < n; k++)
+            if (maps[k].values[4 * b] > 0) present.push_back(k);
+        for (size_t i = 0; i < present.size(); i++) {
+            for (size_t j = i + 1; j < present.size(); j++) {
+                const size_t k = present[i], l = present[j];
+                const float* vk = &maps[k].values[4 * b];
+                const float* vl = &maps[l].values[4 * b];
+                const double weight = static_cast<double>(vk[0]) * vl[0];
+                fit.overlap[k] += weight;
+                fit.overlap[l] += weight;
+                for (int c = 0; c < 3; c++) {
+                    if (!(vk[c + 1] >= min_level && vl[c + 1] >= min_level)) continue;
+                    const double r = std::log(static_cast<double>(vk[c + 1]) / vl[c + 1]);
+                    laplace[c][k * n + k] += weight;
+                    laplace[c][l * n + l] += weight;
+                    laplace[c][k * n + l] -= weight;
+                    laplace[c][l * n + k] -= weight;
+                    rhs[c][k] -= weight * r;
+                    rhs[c][l] += weight * r;
+                }
+            }
+        }
+    }
+
+    for (int c = 0; c < 3; c++) {
+        // The log gains are fixed up to a common constant; adding the mean
+        // diagonal times the all-ones matrix fixes their sum at 0, and a
+        // faint pull to 0 keeps a map that overlaps no other at gain 1.
+        double diag = 0;
+        for (size_t k = 0; k < n; k++) diag += laplace[c][k * n + k];
+        diag = diag > 0 ? diag / n : 1;
+        std::vector<double> a = laplace[c];
+        for (size_t k = 0; k < n; k++) {
+            for (size_t l = 0; l < n; l++) a[k * n + l] += diag / n;
+            a[k * n + k] += 1e-9 * diag;
+        }
+        std::vector<double> x = solve_dense(std::move(a), rhs[c]);
+        double mean = 0;
+        for (double v : x) mean += v;
+        mean /= n;
+        for (size_t k = 0; k < n; k++) fit.gains[k][c] = std::exp(x[k] - mean);
+    }
+    return fit;
+}

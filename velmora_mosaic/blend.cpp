@@ -1,0 +1,102 @@
+#include "blend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "run_parallel.h"
+
+namespace
+{
+
+bool is_covered(const blend_planes& p, size_t k)
+{
+    return p.mode == blend_mode::mean ? p.sums[4 * k + 3] > 0 : p.top_index[k] != 0;
+}
+
+uint16_t to_depth(double v, int depth)
+{
+    const double scaled = depth == 16 ? v : v / 257;
+    const double top = depth == 16 ? 65535 : 255;
+    const double r = std::floor(scaled + 0.5);
+    return static_cast<uint16_t>(std::clamp(r, 0.0, top));
+}
+
+}  // namespace
+
+void start_blend(blend_planes& p, int width, int height, blend_mode mode, bool sources)
+{
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    p = blend_planes{};
+    p.width = width;
+    p.height = height;
+    p.mode = mode;
+    if (mode == blend_mode::mean) p.sums.assign(4 * n, 0.0f);
+    if (mode == blend_mode::best) p.top_rgb.assign(3 * n, 0);
+    if (mode == blend_mode::best || sources) {
+        p.top_weight.assign(n, 0.0f);
+        p.top_index.assign(n, 0);
+    }
+}
+
+void add_map(blend_planes& p, const frame& map, const std::vector<float>& weight,
+             const double gains[3], int index, int threads)
+{
+    const float g[3] = {static_cast<float>(gains[0]), static_cast<float>(gains[1]),
+                        static_cast<float>(gains[2])};
+    const bool top = !p.top_index.empty();
+    const size_t w = static_cast<size_t>(p.width);
+    run_parallel_rows(p.height, threads, [&](int first, int end) {
+        for (size_t k = first * w; k < end * w; k++) {
+            const float wk = weight[k];
+            if (!(wk > 0)) continue;
+            float v[3];
+            for (int c = 0; c < 3; c++) v[c] = std::min(g[c] * map.rgb[3 * k + c], 65535.0f);
+            if (p.mode == blend_mode::mean) {
+                float* s = &p.sums[4 * k];
+                for (int c = 0; c < 3; c++) s[c] += wk * v[c];
+                s[3] += wk;
+            }
+            if (top && wk > p.top_weight[k]) {
+                p.top_weight[k] = wk;
+                p.top_index[k] = static_cast<uint16_t>(index);
+                if (p.mode == blend_mode::best)
+                    for (int c = 0; c < 3; c++)
+                        p.top_rgb[3 * k + c] = static_cast<uint16_t>(std::floor(v[c] + 0.5f));
+            }
+        }
+    });
+}
+
+long long covered_pixels(const blend_planes& p)
+{
+    const size_t n = static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
+    long long count = 0;
+    for (size_t k = 0; k < n; k++) count += is_covered(p, k);
+    return count;
+}
+
+void finish_blend(const blend_planes& p, int depth, int channels, std::vector<uint16_t>& samples,
+                  int threads)
+{
+    const size_t w = static_cast<size_t>(p.width);
+    samples.assign(w * static_cast<size_t>(p.height) * channels, 0);
+    const uint16_t opaque = depth == 16 ? 65535 : 255;
+    run_parallel_rows(p.height, threads, [&](int first, int end) {
+        for (size_t k = first * w; k < end * w; k++) {
+            if (!is_covered(p, k)) continue;
+            uint16_t* out = &samples[k * channels];
+            for (int c = 0; c < 3; c++) {
+                const double v = p.mode == blend_mode::mean
+                                     ? static_cast<double>(p.sums[4 * k + c]) / p.sums[4 * k + 3]
+                                     : p.top_rgb[3 * k + c];
+                out[c] = to_depth(v, depth);
+            }
+            if (channels == 4) out[3] = opaque;
+        }
+    });
+}
+
+void source_indices(const blend_planes& p, std::vector<uint16_t>& samples)
+{
+    samples.assign(p.top_index.begin(), p.top_index.end());
+}

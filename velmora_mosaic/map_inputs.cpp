@@ -1,0 +1,263 @@
+#include "map_inputs.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "cli.h"
+#include "json_read.h"
+#include "read_map_image.h"
+
+namespace
+{
+
+constexpr long max_sidecar_bytes = 1 << 20;
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool fail(std::string& error, const std::string& text)
+{
+    error = text + "\n";
+    return false;
+}
+
+// Splits MAP:CM:B0. False (with the error) when there is a colon suffix that
+// is not two numbers in range; true otherwise, `explicit_view` telling
+// whether CM and B0 were given.
+bool split_argument(const std::string& arg, map_input& out, bool& explicit_view, std::string& error)
+{
+    explicit_view = false;
+    out.path = arg;
+    if (exists(arg)) return true;
+    const size_t last = arg.rfind(':');
+    if (last == std::string::npos) return true;
+    const size_t middle = last == 0 ? std::string::npos : arg.rfind(':', last - 1);
+    if (middle == std::string::npos)
+        return fail(error, "Map argument " + arg + ": CM and B0 must follow as MAP:CM:B0.");
+    const std::string cm_text = arg.substr(middle + 1, last - middle - 1);
+    const std::string b0_text = arg.substr(last + 1);
+    double cm, b0;
+    if (!parse_number(cm_text.c_str(), cm) || !parse_number(b0_text.c_str(), b0))
+        return fail(error, "Map argument " + arg + ": CM and B0 must be two numbers.");
+    if (!(cm >= 0 && cm <= 360))
+        return fail(error, "Map argument " + arg + ": CM must be in range 0...360.");
+    if (!(b0 >= -90 && b0 <= 90))
+        return fail(error, "Map argument " + arg + ": B0 must be in range -90...+90.");
+    out.path = arg.substr(0, middle);
+    out.cm = cm;
+    out.b0 = b0;
+    explicit_view = true;
+    return true;
+}
+
+bool read_text(const std::string& path, std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    text.clear();
+    char buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        text.append(buf, got);
+        if (text.size() > static_cast<size_t>(max_sidecar_bytes)) break;
+    }
+    const bool ok = !std::ferror(f) && text.size() <= static_cast<size_t>(max_sidecar_bytes);
+    std::fclose(f);
+    return ok;
+}
+
+bool sidecar_number(const json_value& doc, const char* key, double& value)
+{
+    const json_value* v = doc.find(key);
+    if (v == nullptr || v->type != json_value::kind::number) return false;
+    value = v->number;
+    return true;
+}
+
+// A string member, or empty for null or absent; false for another type.
+bool sidecar_text(const json_value& doc, const char* key, std::string& value)
+{
+    const json_value* v = doc.find(key);
+    value.clear();
+    if (v == nullptr || v->type == json_value::kind::null) return true;
+    if (v->type != json_value::kind::string) return false;
+    value = v->text;
+    return true;
+}
+
+bool read_sidecar(const std::string& path, map_input& out, bool explicit_view, std::string& error)
+{
+    std::string text, why;
+    json_value doc;
+    if (!read_text(path, text)) return fail(error, "Cannot read sidecar " + path + ".");
+    if (!parse_json(text, doc, why))
+        return fail(error, "Sidecar " + path + " is not valid JSON: " + why + ".");
+    if (doc.type != json_value::kind::object)
+        return fail(error, "Sidecar " + path + " is not a JSON object.");
+    double cm, b0;
+    std::string projection;
+    if (!sidecar_number(doc, "cm", cm) || !(cm >= 0 && cm <= 360))
+        return fail(error, "Sidecar " + path + ": cm missing or out of range 0...360.");
+    if (!sidecar_number(doc, "b0", b0) || !(b0 >= -90 && b0 <= 90))
+        return fail(error, "Sidecar " + path + ": b0 missing or out of range -90...+90.");
+    if (!sidecar_number(doc, "gpp", out.gpp) || !(out.gpp > 0 && out.gpp <= 360))
+        return fail(error, "Sidecar " + path + ": gpp missing or not positive.");
+    if (!sidecar_text(doc, "projection", projection))
+        return fail(error, "Sidecar " + path + ": projection is not a string.");
+    if (projection == "equatorial" || projection.empty()) {
+        out.projection = map_projection::equatorial;
+    } else if (projection == "north") {
+        out.projection = map_projection::north;
+    } else if (projection == "south") {
+        out.projection = map_projection::south;
+    } else {
+        return fail(error, "Sidecar " + path + ": unknown projection " + projection + ".");
+    }
+    if (!sidecar_text(doc, "planet", out.planet) || !sidecar_text(doc, "system", out.system))
+        return fail(error, "Sidecar " + path + ": planet and system must be strings.");
+    if (!explicit_view) {
+        out.cm = cm;
+        out.b0 = b0;
+    }
+    out.sidecar = true;
+    return true;
+}
+
+// FNV-1a over the file's bytes, then over CM and B0.
+bool content_hash(const std::string& path, double cm, double b0, uint64_t& hash)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    uint64_t h = 1469598103934665603ULL;
+    constexpr uint64_t prime = 1099511628211ULL;
+    std::vector<unsigned char> buf(1 << 16);
+    size_t got;
+    while ((got = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+        size_t i = 0;
+        for (; i + 8 <= got; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, buf.data() + i, 8);
+            h = (h ^ word) * prime;
+        }
+        for (; i < got; i++) h = (h ^ buf[i]) * prime;
+    }
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    for (const double v : {cm, b0}) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        h = (h ^ bits) * prime;
+    }
+    hash = h;
+    return ok;
+}
+
+std::string size_text(int w, int h)
+{
+    return std::to_string(w) + " x " + std::to_string(h);
+}
+
+}  // namespace
+
+const char* projection_name(map_projection p)
+{
+    switch (p) {
+        case map_projection::north:
+            return "north";
+        case map_projection::south:
+            return "south";
+        default:
+            return "equatorial";
+    }
+}
+
+bool describe_map(const std::string& argument, int index, map_input& out, std::string& error)
+{
+    out = map_input{};
+    out.argument = argument;
+    out.index = index;
+    bool explicit_view;
+    if (!split_argument(argument, out, explicit_view, error)) return false;
+
+    map_image_info info;
+    if (!read_map_info(out.path.c_str(), info, error)) return false;
+    out.width = info.width;
+    out.height = info.height;
+    out.depth = info.depth;
+
+    const std::string sidecar = out.path + ".json";
+    if (exists(sidecar)) {
+        if (!read_sidecar(sidecar, out, explicit_view, error)) return false;
+    } else if (!explicit_view) {
+        return fail(error, "Map " + out.path + " has no sidecar " + sidecar +
+                               ": give its CM and B0 as " + out.path + ":CM:B0.");
+    }
+    if (!content_hash(out.path, out.cm, out.b0, out.key))
+        return fail(error, "Cannot read map " + out.path + ".");
+    return true;
+}
+
+bool common_grid(const std::vector<map_input>& maps, map_grid& grid, std::string& error)
+{
+    if (maps.empty()) return fail(error, "No input maps.");
+    const map_input& first = maps[0];
+    const map_input* scaled = nullptr;  // first map that tells its scale
+    const map_input* planet = nullptr;  // ... its planet
+    const map_input* system = nullptr;  // ... its longitude system
+    for (const map_input& m : maps) {
+        if (m.width != first.width || m.height != first.height)
+            return fail(error, "Map " + m.path + " is " + size_text(m.width, m.height) + ", not " +
+                                   size_text(first.width, first.height) + " like " + first.path +
+                                   ".");
+        if (m.projection != first.projection)
+            return fail(error, "Map " + m.path + " is " + projection_name(m.projection) + ", not " +
+                                   projection_name(first.projection) + " like " + first.path + ".");
+        if (m.gpp > 0) {
+            if (scaled == nullptr) {
+                scaled = &m;
+            } else if (std::fabs(m.gpp - scaled->gpp) > 1e-9 * scaled->gpp) {
+                return fail(
+                    error, "Map " + m.path + " has another scale (gpp) than " + scaled->path + ".");
+            }
+        }
+        if (!m.planet.empty()) {
+            if (planet == nullptr) {
+                planet = &m;
+            } else if (m.planet != planet->planet) {
+                return fail(error, "Map " + m.path + " shows " + m.planet + ", not " +
+                                       planet->planet + " like " + planet->path + ".");
+            }
+        }
+        if (!m.system.empty()) {
+            if (system == nullptr) {
+                system = &m;
+            } else if (m.system != system->system) {
+                return fail(error, "Map " + m.path + " is in longitude system " + m.system +
+                                       ", not " + system->system + " like " + system->path + ".");
+            }
+        }
+    }
+    grid.width = first.width;
+    grid.height = first.height;
+    grid.projection = first.projection;
+    grid.gpp = scaled != nullptr ? scaled->gpp : 360.0 / first.width;
+    if (grid.projection != map_projection::equatorial && grid.width != grid.height)
+        return fail(error, "Map " + first.path + " is a polar map but not square.");
+    return true;
+}
+
+std::vector<int> combination_order(const std::vector<map_input>& maps)
+{
+    std::vector<int> order(maps.size());
+    for (size_t k = 0; k < maps.size(); k++) order[k] = static_cast<int>(k);
+    std::stable_sort(order.begin(), order.end(),
+                     [&maps](int a, int b) { return maps[a].key < maps[b].key; });
+    return order;
+}

@@ -1,0 +1,42 @@
+// The input maps of a mosaic: what each one is (from its sidecar, or from
+// CM and B0 given after its name) and whether they all fit one grid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "map_weights.h"
+
+struct map_input {
+    std::string argument;  // as given: MAP or MAP:CM:B0
+    std::string path;      // the map file
+    int index = 0;         // 1-based position among the maps on the command line
+    bool sidecar = false;  // described by PATH.json
+    double cm = 0;         // degrees
+    double b0 = 0;         // degrees
+    map_projection projection = map_projection::equatorial;
+    double gpp = 0;      // 0 when only the size tells it
+    std::string planet;  // empty when unknown
+    std::string system;  // longitude system, empty when unknown
+    int width = 0;
+    int height = 0;
+    int depth = 8;
+    uint64_t key = 0;  // content hash: the order in which maps are combined
+};
+
+// Reads what the argument names: the file's header, its sidecar (PATH.json)
+// and the :CM:B0 after the name (which wins over the sidecar's). On
+// failure false, with `error` one line naming the file or argument.
+bool describe_map(const std::string& argument, int index, map_input& out, std::string& error);
+
+// Checks that every map has the size, projection, scale, planet and
+// longitude system of the first one that tells it, and gives the grid they
+// share. On failure false, `error` naming the first map that differs.
+bool common_grid(const std::vector<map_input>& maps, map_grid& grid, std::string& error);
+
+// The maps in the order they are combined, independent of the command line:
+// by content hash (maps with the same hash are the same map).
+std::vector<int> combination_order(const std::vector<map_input>& maps);
+
+const char* projection_name(map_projection p);

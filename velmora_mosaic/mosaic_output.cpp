@@ -1,0 +1,112 @@
+#include "mosaic_output.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "png_write.h"
+#include "replace_file.h"
+
+namespace
+{
+
+std::string extension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string e = path.substr(dot + 1);
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+bool write_netpbm(std::FILE* f, const char* magic, int width, int height, int depth, int channels,
+                  const std::vector<uint16_t>& samples)
+{
+    if (std::fprintf(f, "%s\n# map image created by Velmora\n%d %d\n%d\n", magic, width, height,
+                     depth == 16 ? 65535 : 255) < 0)
+        return false;
+    const size_t row_samples = static_cast<size_t>(width) * channels;
+    std::vector<unsigned char> row(row_samples * (depth == 16 ? 2 : 1));
+    for (int y = 0; y < height; y++) {
+        const uint16_t* in = samples.data() + static_cast<size_t>(y) * row_samples;
+        if (depth == 16) {
+            for (size_t i = 0; i < row_samples; i++) {
+                row[2 * i] = static_cast<unsigned char>(in[i] >> 8);
+                row[2 * i + 1] = static_cast<unsigned char>(in[i] & 0xff);
+            }
+        } else {
+            for (size_t i = 0; i < row_samples; i++) row[i] = static_cast<unsigned char>(in[i]);
+        }
+        if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
+    }
+    return true;
+}
+
+bool replaced(const std::string& path, const std::function<bool(std::FILE*)>& write,
+              std::string& error)
+{
+    switch (replace_file(path.c_str(), write)) {
+        case replace_status::ok:
+            return true;
+        case replace_status::cannot_open:
+            error = "Cannot open file " + path + " for writing.\n";
+            break;
+        default:
+            error = "Cannot write file " + path + ".\n";
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool is_mosaic_name(const std::string& path)
+{
+    const std::string e = extension(path);
+    return e == "png" || e == "ppm";
+}
+
+bool is_sources_name(const std::string& path)
+{
+    const std::string e = extension(path);
+    return e == "png" || e == "pgm";
+}
+
+int mosaic_channels(const std::string& path)
+{
+    return extension(path) == "png" ? 4 : 3;
+}
+
+bool write_mosaic(const std::string& path, int width, int height, int depth,
+                  const std::vector<uint16_t>& samples, std::string& error)
+{
+    const int channels = mosaic_channels(path);
+    return replaced(
+        path,
+        [&](std::FILE* f) {
+            if (channels == 4) return write_png(f, width, height, depth, 4, samples.data());
+            return write_netpbm(f, "P6", width, height, depth, 3, samples);
+        },
+        error);
+}
+
+bool write_sources(const std::string& path, int width, int height,
+                   const std::vector<uint16_t>& indices, std::string& error)
+{
+    const bool png = extension(path) == "png";
+    return replaced(
+        path,
+        [&](std::FILE* f) {
+            if (png) return write_png(f, width, height, 8, 1, indices.data());
+            return write_netpbm(f, "P5", width, height, 8, 1, indices);
+        },
+        error);
+}
+
+bool write_text_file(const std::string& path, const std::string& text, std::string& error)
+{
+    return replaced(
+        path,
+        [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); },
+        error);
+}

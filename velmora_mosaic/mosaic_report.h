@@ -1,0 +1,35 @@
+// What a mosaic run tells: the coverage of each map and of the globe, the
+// gains, as text lines and as the JSON object of --json and the sidecar.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "balance.h"
+#include "blend.h"
+#include "map_inputs.h"
+
+struct mosaic_settings {
+    blend_mode mode = blend_mode::mean;
+    weight_rules rules;
+    bool balance = false;
+    bool json = false;
+    std::string outfile;
+    std::string sources;  // empty: none
+};
+
+struct mosaic_result {
+    map_grid grid;
+    int depth = 8;
+    std::vector<channel_gains> gains;  // per map, command-line order
+    std::vector<long long> covered;    // pixels each map weighs in, command-line order
+    long long covered_total = 0;       // pixels with data in the mosaic
+};
+
+// The text lines: one per map, then the whole globe.
+std::string mosaic_text(const std::vector<map_input>& maps, const mosaic_settings& s,
+                        const mosaic_result& r);
+
+// The JSON object (one line, no newline) with everything the sidecar keeps.
+std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_settings& s,
+                        const mosaic_result& r, const char* version);
