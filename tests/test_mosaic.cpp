@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "expect_run.h"
+#include "fixtures.h"
 #include "map_weights.h"
 #include "read_map_image.h"
 #include "render.h"
@@ -318,6 +319,78 @@ TEST(MosaicSelf, AMapWithItselfIsItself)
             EXPECT_EQ(outside, 0) << maps.size() << " maps, " << mode;
         }
     }
+}
+
+}  // namespace
+
+namespace
+{
+
+// Refused: exit 1, one line naming the culprit, no output files at all.
+TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
+{
+    const std::string dir = make_temp_dir();
+    const night n = map_night({1, 1, 1, 1, 1, 1});
+    const std::string a = n.maps[0].substr(0, n.maps[0].find(':'));
+    const std::string b = n.maps[1].substr(0, n.maps[1].find(':'));
+    // A map of another size, polar and planet-tagged maps with sidecars, a broken sidecar.
+    const std::string small = dir + "/small.ppm";
+    write_file(small, ppm_bytes(4, 2, std::vector<unsigned char>(24, 100)));
+    const std::string polar = dir + "/polar.ppm", saturn = dir + "/saturn.ppm";
+    const std::string jupiter = dir + "/jupiter.ppm", broken = dir + "/broken.ppm";
+    for (const std::string* p : {&polar, &saturn, &jupiter, &broken}) write_file(*p, read_file(a));
+    const std::string sidecar_tail = ",\"gpp\":0.5,\"cm\":10,\"b0\":3}";
+    write_file(polar + ".json", "{\"projection\":\"north\"" + sidecar_tail);
+    write_file(saturn + ".json", "{\"planet\":\"saturn\"" + sidecar_tail);
+    write_file(jupiter + ".json", "{\"planet\":\"jupiter\"" + sidecar_tail);
+    write_file(broken + ".json", "{\"cm\":10,\"b0\":3,\"gpp\":0.5,}");
+    const std::string out = dir + "/out.png";
+
+    struct refusal {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<refusal> cases = {
+        {{out}, "No input maps.\n"},
+        {{dir + "/out.tif", n.maps[0]}, "OUTFILE " + dir + "/out.tif must end in .png or .ppm.\n"},
+        {{"--mode", "median", out, n.maps[0]}, "Option --mode must be mean or best.\n"},
+        {{"--power", "x", out, n.maps[0]},
+         "Option --power x is invalid (must be in range 0...16).\n"},
+        {{"--max-emission", "95", out, n.maps[0]},
+         "Option --max-emission 95 is invalid (must be in range 1...90).\n"},
+        {{"--sources", dir + "/s.tif", out, n.maps[0]},
+         "Option --sources needs a .png or .pgm file name.\n"},
+        {{"--blend", out, n.maps[0]}, "Unknown option --blend.\n"},
+        {{out, dir + "/none.ppm:0:0"}, "Cannot read map " + dir + "/none.ppm: cannot open file.\n"},
+        {{out, a + ":400:3"}, "Map argument " + a + ":400:3: CM must be in range 0...360.\n"},
+        {{out, a + ":10:-91"}, "Map argument " + a + ":10:-91: B0 must be in range -90...+90.\n"},
+        {{out, a + ":ten:3"}, "Map argument " + a + ":ten:3: CM and B0 must be two numbers.\n"},
+        {{out, a + ":10"}, "Map argument " + a + ":10: CM and B0 must follow as MAP:CM:B0.\n"},
+        {{out, n.maps[0], b},
+         "Map " + b + " has no sidecar " + b + ".json: give its CM and B0 as " + b + ":CM:B0.\n"},
+        {{out, n.maps[0], small + ":0:0"},
+         "Map " + small + " is 4 x 2, not 720 x 360 like " + a + ".\n"},
+        {{out, n.maps[0], polar}, "Map " + polar + " is north, not equatorial like " + a + ".\n"},
+        {{out, jupiter, n.maps[0], saturn},
+         "Map " + saturn + " shows saturn, not jupiter like " + jupiter + ".\n"},
+        {{out, broken},
+         "Sidecar " + broken + ".json is not valid JSON: expected a key at byte 26.\n"},
+        {{a, n.maps[0], n.maps[1]}, "Output " + a + " is the input " + a + ".\n"},
+        {{"--sources", out, out, n.maps[0]}, "Option --sources " + out + " is OUTFILE.\n"},
+        for (const refusal& c
+             : cases){const std::string before = read_file(a);
+    const run_result r = run_program(VELMORA_MOSAIC_BIN, c.args);
+    expect_rejected(r, c.err, out);
+    EXPECT_FALSE(file_exists(out + ".json")) << c.err;
+    EXPECT_EQ(read_file(a), before) << c.err;
+}
+// No arguments: the usage text on the error stream; --help: on the output stream.
+const run_result bare = run_program(VELMORA_MOSAIC_BIN, {});
+EXPECT_EQ(bare.status, 1);
+EXPECT_NE(bare.err.find("Usage: velmora_mosaic"), std::string::npos);
+const run_result help = run_program(VELMORA_MOSAIC_BIN, {"--help"});
+EXPECT_EQ(help.status, 0);
+EXPECT_NE(help.out.find("Usage: velmora_mosaic"), std::string::npos);
 }
 
 }  // namespace
