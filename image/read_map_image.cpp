@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ppm_read.h"
+#include "read_image.h"
 
 namespace
 {
@@ -136,58 +137,30 @@ bool read_png(std::FILE* f, const char* path, map_image_info& info, frame* out,
     return true;
 }
 
-const char* ppm_failure(ppm_status s)
-{
-    switch (s) {
-        case ppm_status::not_netpbm:
-            return "neither PNG nor binary Netpbm";
-        case ppm_status::invalid_header:
-            return "invalid Netpbm header";
-        default:
-            return "file is truncated";
-    }
-}
-
-// A binary Netpbm map at its own precision; black pixels are no data.
-bool read_netpbm(std::FILE* f, const char* path, map_image_info& info, frame* out,
-                 std::vector<uint8_t>* data, std::string& error)
+// Any other format through the frame reader; black pixels are no data.
+// Netpbm headers are read on their own when only the size is wanted.
+bool read_other(std::FILE* f, const char* path, map_image_info& info, frame* out,
+                std::vector<uint8_t>* data, std::string& error)
 {
     ppm_header h;
-    ppm_status s = read_ppm_header(f, h);
-    if (s == ppm_status::ok && !size_ok(h.width, h.height))
-        return fail(error, path, "image size out of range");
-    if (s == ppm_status::ok) s = check_ppm_length(f, h);
-    if (s != ppm_status::ok) return fail(error, path, ppm_failure(s));
-    info.width = h.width;
-    info.height = h.height;
-    info.depth = h.maxval > 255 ? 16 : 8;
-    if (out == nullptr) return true;
-
-    const size_t n = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
-    const int bytes = h.maxval > 255 ? 2 : 1;
-    std::vector<unsigned char> row(static_cast<size_t>(h.width) * h.channels * bytes);
-    out->width = h.width;
-    out->height = h.height;
-    out->depth = info.depth;
-    out->rgb.assign(n * 3, 0);
-    data->assign(n, 0);
-    for (int y = 0; y < h.height; y++) {
-        if (std::fread(row.data(), 1, row.size(), f) != row.size())
-            return fail(error, path, "file is truncated");
-        uint16_t* dst = out->rgb.data() + static_cast<size_t>(y) * h.width * 3;
-        uint8_t* mask = data->data() + static_cast<size_t>(y) * h.width;
-        for (int x = 0; x < h.width; x++) {
-            unsigned any = 0;
-            for (int c = 0; c < 3; c++) {
-                const size_t k = static_cast<size_t>(x) * h.channels + (h.channels == 3 ? c : 0);
-                unsigned v = bytes == 2 ? (row[2 * k] << 8 | row[2 * k + 1]) : row[k];
-                if (v > static_cast<unsigned>(h.maxval)) v = h.maxval;
-                any |= v;
-                dst[3 * x + c] = static_cast<uint16_t>((v * 65535u + h.maxval / 2) / h.maxval);
-            }
-            mask[x] = any != 0;
-        }
+    if (out == nullptr && read_ppm_header(f, h) == ppm_status::ok) {
+        if (!size_ok(h.width, h.height)) return fail(error, path, "image size out of range");
+        info.width = h.width;
+        info.height = h.height;
+        info.depth = h.maxval > 255 ? 16 : 8;
+        return true;
     }
+    frame local;
+    frame& full = out != nullptr ? *out : local;
+    if (!read_frame(path, full, error)) return false;
+    info.width = full.width;
+    info.height = full.height;
+    info.depth = full.depth;
+    if (data == nullptr) return true;
+    const size_t n = static_cast<size_t>(full.width) * static_cast<size_t>(full.height);
+    data->assign(n, 0);
+    for (size_t k = 0; k < n; k++)
+        (*data)[k] = (full.rgb[3 * k] | full.rgb[3 * k + 1] | full.rgb[3 * k + 2]) != 0;
     return true;
 }
 
@@ -197,7 +170,7 @@ bool read_any(const char* path, map_image_info& info, frame* out, std::vector<ui
     file_ptr f(std::fopen(path, "rb"));
     if (!f) return fail(error, path, "cannot open file");
     if (is_png(f.get())) return read_png(f.get(), path, info, out, data, error);
-    return read_netpbm(f.get(), path, info, out, data, error);
+    return read_other(f.get(), path, info, out, data, error);
 }
 
 }  // namespace

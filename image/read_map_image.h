@@ -1,5 +1,6 @@
 // Reading a map back in with its no-data mask: PNG maps carry it in their
-// alpha channel, Netpbm maps (the classic programs') as black pixels.
+// alpha channel, maps in other formats (the classic programs' PPM) as black
+// pixels.
 #pragma once
 
 #include <cstdint>

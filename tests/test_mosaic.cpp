@@ -377,20 +377,21 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
          "Sidecar " + broken + ".json is not valid JSON: expected a key at byte 26.\n"},
         {{a, n.maps[0], n.maps[1]}, "Output " + a + " is the input " + a + ".\n"},
         {{"--sources", out, out, n.maps[0]}, "Option --sources " + out + " is OUTFILE.\n"},
-        for (const refusal& c
-             : cases){const std::string before = read_file(a);
-    const run_result r = run_program(VELMORA_MOSAIC_BIN, c.args);
-    expect_rejected(r, c.err, out);
-    EXPECT_FALSE(file_exists(out + ".json")) << c.err;
-    EXPECT_EQ(read_file(a), before) << c.err;
-}
-// No arguments: the usage text on the error stream; --help: on the output stream.
-const run_result bare = run_program(VELMORA_MOSAIC_BIN, {});
-EXPECT_EQ(bare.status, 1);
-EXPECT_NE(bare.err.find("Usage: velmora_mosaic"), std::string::npos);
-const run_result help = run_program(VELMORA_MOSAIC_BIN, {"--help"});
-EXPECT_EQ(help.status, 0);
-EXPECT_NE(help.out.find("Usage: velmora_mosaic"), std::string::npos);
+    };
+    for (const refusal& c : cases) {
+        const std::string before = read_file(a);
+        const run_result r = run_program(VELMORA_MOSAIC_BIN, c.args);
+        expect_rejected(r, c.err, out);
+        EXPECT_FALSE(file_exists(out + ".json")) << c.err;
+        EXPECT_EQ(read_file(a), before) << c.err;
+    }
+    // No arguments: the usage text on the error stream; --help: on the output stream.
+    const run_result bare = run_program(VELMORA_MOSAIC_BIN, {});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_NE(bare.err.find("Usage: velmora_mosaic"), std::string::npos);
+    const run_result help = run_program(VELMORA_MOSAIC_BIN, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: velmora_mosaic"), std::string::npos);
 }
 
 }  // namespace
