@@ -27,7 +27,7 @@ unsigned expected_sample(unsigned v, unsigned maxval)
 }
 
 // Checks every output sample against the raster bytes that follow the header.
-void check_raster(const uint8_t* raster, const ppm_header& h, rgb_image img)
+void check_raster(const uint8_t* raster, const ppm_header& h, const rgb_image& img)
 {
     const size_t bytes = h.maxval > 255 ? 2 : 1;
     const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (start < 0 || static_cast<size_t>(start) > size || size - start < need)
             fail("length check passed a short raster");
         rgb_image img = make_rgb_image(h.width, h.height);
-        if (img == nullptr) fail("store for a raster that fits in the input not allocated");
+        if (!img) fail("store for a raster that fits in the input not allocated");
         if (read_ppm_raster(f, h, img) != ppm_status::ok)
             fail("raster read failed after length check");
         check_raster(data + start, h, img);
