@@ -108,6 +108,71 @@ TEST(EastWestGeometry, FailsOnADiskCutByTheBorder)
     EXPECT_FALSE(measure_radii(img, 100, 100, 40, rgb, disk));
 }
 
+TEST(EastWestGeometry, OppositeWalksMustAgreeWithinFivePercentAndAPixel)
+{
+    struct {
+        double rh[4];
+        bool agree;
+    } cases[] = {
+        {{100, 80, 100, 80}, true},
+        {{100, 80, 106, 80}, true},     // 6 against 0.025 * 206 + 1 = 6.15
+        {{106, 80, 100, 80}, true},     // either side
+        {{100, 80, 106.2, 80}, false},  // 6.2 against 6.155
+        {{100, 80, 100, 86}, false},    // on the shorter axis 6 is past 0.025 * 166 + 1
+        {{80, 100, 80, 106.2}, false},  // the polar axis alike
+        {{3, 3, 4, 3}, true},           // a small disk: the pixel counts most
+        {{3, 3, 4.3, 3}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(opposite_walks_agree(c.rh), c.agree)
+            << c.rh[0] << " " << c.rh[1] << " " << c.rh[2] << " " << c.rh[3];
+}
+
+TEST(EastWestGeometry, WalkStoppedByADarkSpotIsNoLimb)
+{
+    // A disk of radius 80 around (150, 120) with a spot 7 pixels across, 40
+    // pixels out on one axis: the walk that way stops at the spot.
+    struct {
+        int x0, y0;
+    } spots[] = {{187, 117}, {147, 77}, {107, 117}, {147, 157}};
+    for (const auto& spot : spots) {
+        rgb_image img =
+            store_from_raster(300, 240, make_raster(300, 240, [&](int x, int y, int) {
+                                  const double dx = x - 150, dy = y - 120;
+                                  const bool in_spot = x >= spot.x0 && x < spot.x0 + 7 &&
+                                                       y >= spot.y0 && y < spot.y0 + 7;
+                                  return static_cast<unsigned char>(
+                                      dx * dx + dy * dy < 80 * 80 && !in_spot ? 180 : 0);
+                              }));
+        unsigned char rgb[3] = {0, 0, 0};
+        disk_radii disk;
+        EXPECT_FALSE(measure_radii(img, 150, 120, 40, rgb, disk)) << spot.x0 << "," << spot.y0;
+    }
+}
+
+TEST(EastWestGeometry, CleanDiskPassesUpToTheLimitFromOffCentre)
+{
+    // Radius 100: opposite walks may differ by 0.025 * 200 + 1 = 6 pixels,
+    // a centroid 3 pixels off the centre along one axis.
+    rgb_image img = store_from_raster(400, 400, disk_raster(400, 400, 200, 200, 100, 180));
+    struct {
+        double dx, dy;
+        bool measured;
+    } cases[] = {
+        {2.8, 0, true},  {-2.8, 0, true},  {0, 2.8, true},  {0, -2.8, true},
+        {3.2, 0, false}, {-3.2, 0, false}, {0, 3.2, false}, {0, -3.2, false},
+    };
+    for (const auto& c : cases) {
+        unsigned char rgb[3] = {0, 0, 0};
+        disk_radii disk;
+        EXPECT_EQ(measure_radii(img, 200 + c.dx, 200 + c.dy, 40, rgb, disk), c.measured)
+            << c.dx << "," << c.dy;
+        if (c.measured) {
+            EXPECT_NEAR(disk.ra, 100, 0.6);
+        }
+    }
+}
+
 TEST(PolarAxis, AngleFromTheTwoLimbPoints)
 {
     EXPECT_EQ(polar_axis_angle(100, 50, 100, 250), 0.0);

@@ -1,6 +1,7 @@
 // velmora end to end: the built program on small files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,25 @@ TEST(VelmoraRun, ReportsEachFailureOnceAndWritesNothing)
         EXPECT_EQ(r.out.find("Map written"), std::string::npos);
         EXPECT_FALSE(file_exists(s.map)) << c.err;
     }
+}
+
+// A shadow 7 pixels across on the equator east of the centre: the walk east
+// stops on it, far short of the walk west, and no map is made of it.
+TEST(VelmoraRun, RefusesWalksThatStopOnASpot)
+{
+    const scene s = make_scene();
+    std::vector<unsigned char> raster = coloured_disk_raster();
+    for (int y = 47; y < 54; y++)
+        for (int x = 80; x < 87; x++)
+            for (int c = 0; c < 3; c++) raster[(static_cast<size_t>(y) * 120 + x) * 3 + c] = 0;
+    write_file(s.img, ppm_bytes(120, 100, raster));
+    const run_result r = run_program(VELMORA_BIN, args(s, good));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Limb of the planet disk could not be detected.\n");
+    // Size, centroid and position angle, then nothing.
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    EXPECT_NE(r.out.find("\nPosition angle: "), std::string::npos) << r.out;
+    EXPECT_FALSE(file_exists(s.map));
 }
 
 TEST(VelmoraRun, ReportsAMapFileThatCannotBeWritten)
