@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "angles.h"
 #include "expect_run.h"
 #include "fixtures.h"
 #include "messages.h"
+#include "reference.h"
 #include "run_program.h"
 
 namespace
@@ -237,6 +239,55 @@ TEST(PolarRun, PrintsSixLinesAndWritesASquareMap)
     for (int i = 0; i < 120; i++)
         for (int j = 0; j < 120; j++) lit += !(pixel(raster, 120, i, j) == colour{0, 0, 0});
     EXPECT_GT(lit, 5000u);
+}
+
+// The fixture lit only east of x = 85: the midpoint of the limb points is
+// dark, so they are taken as the poles. The map is the one the formulas give
+// for that centre and half their distance, the kept sample being the one
+// taken at the midpoint.
+TEST(PolarRun, MapsACrescentFromTheGivenPoles)
+{
+    const scene s = make_scene();
+    std::vector<unsigned char> raster = coloured_disk_raster();
+    for (int y = 0; y < 100; y++)
+        for (int x = 0; x <= 85; x++)
+            for (int c = 0; c < 3; c++) raster[(static_cast<size_t>(y) * 120 + x) * 3 + c] = 0;
+    write_file(s.img, ppm_bytes(120, 100, raster));
+    // The whole hemisphere, 180 x 180 pixels.
+    const run_result r = run_program(VELMORA_POLAR_BIN,
+                                     args(s.img, s.map, with(with(good, MIN_BETA, "0"), GPP, "1")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "width = 120   height = 100\n"
+              "Centroid of planet disk: x =  60.0   y =  45.0\n"
+              "Position angle:  0.0 degrees\n"
+              "Phase is lower than 50 percent.\n"
+              "Polar radius of planet disk in pixels: rp = 40.0\n"
+              "Map written to PPM image file " +
+                  s.map + "\n");
+
+    const rgb_image img = store_from_raster(120, 100, raster);
+    unsigned char rgb[3] = {0, 0, 0};
+    bilin_intp(img, 60, 45, rgb);
+    const polar_view v = {.nflag = 1,
+                          .cm = 120,
+                          .b0 = -20 * deg_to_rad,
+                          .delta = 80 * deg_to_rad,
+                          .gpp = 1,
+                          .beta = 0.8,
+                          .xq = 60,
+                          .yq = 45,
+                          .posangle = 0,
+                          .rp = 40};
+    rgb_image map = make_rgb_image(180, 180);
+    reference_polar(v, img, map, rgb);
+    const std::string expected(reinterpret_cast<const char*>(rgb_raster(map)), 180 * 180 * 3);
+    size_t lit = 0;
+    for (int i = 0; i < 180; i++)
+        for (int j = 0; j < 180; j++) lit += !(pixel(expected, 180, i, j) == colour{0, 0, 0});
+    EXPECT_GT(lit, 1000u);  // the crescent shows on the map
+    EXPECT_EQ(map_raster(s.map, 180), expected);
 }
 
 TEST(PolarRun, MakesASquareMapFromTheLatitudeRange)

@@ -225,7 +225,16 @@ render::disk_scene polar_disk(double b0_deg, double cm_deg, double posangle_deg,
     return s;
 }
 
-void check_polar_round_trip(const render::disk_scene& scene, bool north)
+// Maps the scene's polar region with the limb points a user would click;
+// the figures are over the part poleward of latitude 50 and, with |B0| =
+// 25, within 72.5 degrees of the disk centre, where lit.
+struct polar_round_trip {
+    run_result run;
+    map_errors errors;
+    map_errors mirrored;  // against longitudes running the other way round the pole
+};
+
+polar_round_trip map_polar_region(const render::disk_scene& scene, bool north)
 {
     const mapped m = map_scene(
         VELMORA_POLAR_BIN, scene,
@@ -245,12 +254,14 @@ void check_polar_round_trip(const render::disk_scene& scene, bool north)
                                             "0.5",
                                             decimal(scene.beta)};
         });
-    ASSERT_EQ(m.run.status, 0) << m.run.err;
-    ASSERT_EQ(m.map.width, 200);
-    ASSERT_EQ(m.map.height, 200);
+    polar_round_trip t;
+    t.run = m.run;
+    if (m.run.status != 0) return t;
+    if (m.map.width != 200 || m.map.height != 200) {
+        ADD_FAILURE() << "map of " << m.map.width << " x " << m.map.height;
+        return t;
+    }
     const map_geometry geometry = polar_geometry(200, 0.5, north);
-    // Poleward of latitude 50 and within 72.5 degrees of the disk centre: at
-    // |B0| = 25 the pole itself lies 65 degrees from the centre, in view.
     compare_region region;
     region.min_mu = 0.3;
     region.lit_margin = 0.1;
@@ -258,10 +269,19 @@ void check_polar_round_trip(const render::disk_scene& scene, bool north)
         region.min_lat = 50.0;
     else
         region.max_lat = -50.0;
-    const map_errors e = compare_with_texture(m.map, geometry, scene, region);
+    t.errors = compare_with_texture(m.map, geometry, scene, region);
+    t.mirrored = compare_with_texture(m.map, geometry, scene, region,
+                                      geometry_mistake::polar_longitude_mirror);
+    return t;
+}
+
+void check_polar_round_trip(const render::disk_scene& scene, bool north)
+{
+    const polar_round_trip t = map_polar_region(scene, north);
+    ASSERT_EQ(t.run.status, 0) << t.run.err;
+    const map_errors& e = t.errors;
     ASSERT_NO_FATAL_FAILURE(expect_close_to_planet(e, 3000));
-    const map_errors w = compare_with_texture(m.map, geometry, scene, region,
-                                              geometry_mistake::polar_longitude_mirror);
+    const map_errors& w = t.mirrored;
     // Longitudes running the other way round the pole would show.
     ASSERT_GT(w.pixels, 1000);
     EXPECT_GT(w.mean, mistake_factor * e.mean) << figures(w);
@@ -278,4 +298,15 @@ TEST(RoundTripPolar, NorthernMapMatchesThePlanetNearThePole)
 TEST(RoundTripPolar, SouthernMapMatchesThePlanetNearThePole)
 {
     check_polar_round_trip(polar_disk(25.0, 300.0, -8.0, 30.0), false);
+}
+
+// A crescent: the midpoint of the limb points is dark, so they are taken as
+// the poles, and the lit part near the pole maps as closely as the phase
+// program's crescent does.
+TEST(RoundTripPolar, CrescentMapMatchesThePlanetWhereLit)
+{
+    const polar_round_trip t = map_polar_region(polar_disk(-25.0, 75.0, 12.0, -120.0), true);
+    ASSERT_EQ(t.run.status, 0) << t.run.err;
+    EXPECT_TRUE(has_line(t.run.out, "Phase is lower than 50 percent.")) << t.run.out;
+    ASSERT_NO_FATAL_FAILURE(expect_close_to_planet(t.errors, 300));
 }
