@@ -16,6 +16,7 @@
 
 #include "fixtures.h"
 #include "ppm_read.h"
+#include "program_args.h"
 #include "render.h"
 #include "run_program.h"
 
@@ -59,13 +60,12 @@ std::set<std::string> folder_contents(const std::string& dir)
     return names;
 }
 
-// One of the three programs: its parameters after IMGFILE and MAPFILE, a
-// set of values that maps the test disk, and the messages its own checks
-// on the image and the limb can give.
+// One of the three programs: its parameters after IMGFILE and MAPFILE with
+// values that map the test disk, and the messages its own checks on the
+// image and the limb can give.
 struct program {
     const char* bin;
-    std::vector<std::string> names;
-    std::vector<std::string> good;
+    parameter_values good;
     std::vector<std::string> own_messages;
 };
 
@@ -79,43 +79,48 @@ const std::vector<std::string> geometry_messages = {
 // The test disk: radius 40 around (60, 50) on 120 x 100 pixels.
 const program programs[] = {
     {VELMORA_BIN,
-     {"CM", "B0", "XLO", "YLO", "XLW", "YLW", "ITHR", "DELTA", "GPP", "BETA"},
-     {"120", "-5", "100", "50", "20", "51", "30", "80", "2", "0.8"},
+     {{"CM", "120"},
+      {"B0", "-5"},
+      {"XLO", "100"},
+      {"YLO", "50"},
+      {"XLW", "20"},
+      {"YLW", "51"},
+      {"ITHR", "30"},
+      {"DELTA", "80"},
+      {"GPP", "2"},
+      {"BETA", "0.8"}},
      geometry_messages},
     {VELMORA_PHASE_BIN,
-     {"CM", "B0", "XLN", "YLN", "XLS", "YLS", "ITHR", "DELTA", "GPP", "BETA"},
-     {"120", "-5", "60", "10", "60", "90", "30", "80", "2", "0.8"},
+     {{"CM", "120"},
+      {"B0", "-5"},
+      {"XLN", "60"},
+      {"YLN", "10"},
+      {"XLS", "60"},
+      {"YLS", "90"},
+      {"ITHR", "30"},
+      {"DELTA", "80"},
+      {"GPP", "2"},
+      {"BETA", "0.8"}},
      geometry_messages},
     {VELMORA_POLAR_BIN,
-     {"CM", "B0", "XLN", "YLN", "XLS", "YLS", "ITHR", "N/S", "MIN_BETA", "DELTA", "GPP", "BETA"},
-     {"120", "-5", "60", "10", "60", "90", "30", "N", "0", "80", "2", "0.8"},
+     {{"CM", "120"},
+      {"B0", "-5"},
+      {"XLN", "60"},
+      {"YLN", "10"},
+      {"XLS", "60"},
+      {"YLS", "90"},
+      {"ITHR", "30"},
+      {"N/S", "N"},
+      {"MIN_BETA", "0"},
+      {"DELTA", "80"},
+      {"GPP", "2"},
+      {"BETA", "0.8"}},
      geometry_messages},
 };
 
 std::string short_name(const program& p)
 {
     return std::filesystem::path(p.bin).filename();
-}
-
-// The program's values with some parameters changed, by name.
-std::vector<std::string> values_with(const program& p,
-                                     const std::vector<std::pair<std::string, std::string>>& set)
-{
-    std::vector<std::string> v = p.good;
-    for (const auto& [name, value] : set) {
-        const auto it = std::find(p.names.begin(), p.names.end(), name);
-        if (it == p.names.end()) throw std::runtime_error("no parameter " + name);
-        v[it - p.names.begin()] = value;
-    }
-    return v;
-}
-
-std::vector<std::string> command(const std::string& img, const std::string& map,
-                                 const std::vector<std::string>& values)
-{
-    std::vector<std::string> a = {img, map};
-    a.insert(a.end(), values.begin(), values.end());
-    return a;
 }
 
 std::vector<unsigned char> disk_pixels()
@@ -247,12 +252,12 @@ TEST(HostileInput, EveryProgramRejectsEveryNumericParameterThatIsNotANumber)
     write_file(img, plain_disk());
     const char* junk[] = {"abc", "12x", "nan", "inf", "1e999", ""};
     for (const program& p : programs) {
-        for (const std::string& name : p.names) {
+        for (const auto& [name, value] : p.good) {
             if (name == "N/S") continue;  // a letter flag, with its own check
             for (const char* j : junk) {
                 const auto before = folder_contents(dir);
                 const timed_result t =
-                    run_timed(p.bin, command(img, dir + "/map.ppm", values_with(p, {{name, j}})));
+                    run_timed(p.bin, command(img, dir + "/map.ppm", with(p.good, {{name, j}})));
                 expect_rejected(t, "Parameter <" + name + "> is not a number.\n", dir, before,
                                 short_name(p) + " " + name + "=\"" + j + "\"");
                 EXPECT_EQ(t.r.out, "");
@@ -299,19 +304,23 @@ std::string num(double v)
     return std::to_string(v);
 }
 
-// The values for each program on the rendered planet, in its order.
-std::vector<std::string> planet_values(const program& p, const rendered& r)
+// The values for each program on the rendered planet.
+parameter_values planet_values(const program& p, const rendered& r)
 {
     const auto& l = r.limb;
-    if (std::string(p.bin) == VELMORA_BIN)
-        return {"40",          "12", num(l.east.x), num(l.east.y), num(l.west.x),
-                num(l.west.y), "20", "80",          "2",           "0.5"};
-    if (std::string(p.bin) == VELMORA_PHASE_BIN)
-        return {"40", "12", num(l.north.x), num(l.north.y), num(l.south.x), num(l.south.y), "20",
-                "80", "2",  "0.5"};
-    return {
-        "40", "12", num(l.north.x), num(l.north.y), num(l.south.x), num(l.south.y), "20", "N", "10",
-        "80", "2",  "0.5"};
+    const parameter_values common = {{"CM", "40"},    {"B0", "12"}, {"ITHR", "20"},
+                                     {"DELTA", "80"}, {"GPP", "2"}, {"BETA", "0.5"}};
+    if (takes(p.good, "XLO"))
+        return with(with(p.good, common), {{"XLO", num(l.east.x)},
+                                           {"YLO", num(l.east.y)},
+                                           {"XLW", num(l.west.x)},
+                                           {"YLW", num(l.west.y)}});
+    parameter_values values = with(with(p.good, common), {{"XLN", num(l.north.x)},
+                                                          {"YLN", num(l.north.y)},
+                                                          {"XLS", num(l.south.x)},
+                                                          {"YLS", num(l.south.y)}});
+    if (takes(p.good, "N/S")) values = with(values, {{"N/S", "N"}, {"MIN_BETA", "10"}});
+    return values;
 }
 
 struct map_run {
@@ -320,7 +329,7 @@ struct map_run {
 };
 
 // The map path is in the closing line: runs to compare share it.
-map_run map_of(const program& p, const std::string& bytes, const std::vector<std::string>& values,
+map_run map_of(const program& p, const std::string& bytes, const parameter_values& values,
                const std::string& map)
 {
     const std::string dir = make_temp_dir();
@@ -370,7 +379,7 @@ TEST(AcceptedVariant, EveryProgramMakesTheSameMapAsFromThePlainFile)
         {"P5 grey, 16 bits", text(render::encode_ppm(160, 120, r.rgb, {65535, true})), &grey_as_p6},
     };
     for (const program& p : programs) {
-        const std::vector<std::string> values = planet_values(p, r);
+        const parameter_values values = planet_values(p, r);
         const std::string map = make_temp_dir() + "/map.ppm";
         const map_run colour = map_of(p, plain, values, map);
         const map_run grey = map_of(p, grey_as_p6, values, map);
@@ -442,15 +451,14 @@ TEST(ExtremeParameter, EveryProgramWritesAMapOrGivesItsOwnMessage)
     for (const program& p : programs) {
         for (const row& r : rows) {
             bool applies = true;
-            for (const auto& s : r.set)
-                applies = applies && std::count(p.names.begin(), p.names.end(), s.first) > 0;
+            for (const auto& s : r.set) applies = applies && takes(p.good, s.first);
             if (!applies) continue;
             const std::string dir = make_temp_dir();
             write_file(dir + "/in.ppm", r.image.empty() ? plain_disk() : r.image);
             const auto before = folder_contents(dir);
             const std::string map = dir + "/map.ppm";
             const timed_result t =
-                run_timed(p.bin, command(dir + "/in.ppm", map, values_with(p, r.set)));
+                run_timed(p.bin, command(dir + "/in.ppm", map, with(p.good, r.set)));
             const std::string what = short_name(p) + ": " + r.label;
             ASSERT_TRUE(t.r.status == 0 || t.r.status == 1) << what << " ended by a signal";
             EXPECT_LT(t.seconds, run_limit_seconds) << what;
@@ -484,7 +492,7 @@ TEST(ExtremeParameter, EveryProgramGivesTheRangeMessageForDeltaMinus90)
     for (const program& p : programs) {
         const auto before = folder_contents(dir);
         const timed_result t = run_timed(
-            p.bin, command(dir + "/in.ppm", dir + "/map.ppm", values_with(p, {{"DELTA", "-90"}})));
+            p.bin, command(dir + "/in.ppm", dir + "/map.ppm", with(p.good, {{"DELTA", "-90"}})));
         expect_rejected(t,
                         "Maximum latitude and longitude range <DELTA> is invalid (must be in range "
                         "0...90).\n",
@@ -501,7 +509,7 @@ TEST(ExtremeParameter, EveryProgramFailsAMapTooLargeOrTooSmallAtOnce)
         for (const program& p : programs) {
             const auto before = folder_contents(dir);
             const timed_result t = run_timed(
-                p.bin, command(dir + "/in.ppm", dir + "/map.ppm", values_with(p, {{"GPP", gpp}})));
+                p.bin, command(dir + "/in.ppm", dir + "/map.ppm", with(p.good, {{"GPP", gpp}})));
             const std::string what = short_name(p) + " GPP " + gpp;
             expect_rejected(t, "Memory allocation failed.\n", dir, before, what);
             EXPECT_EQ(t.r.out, "width = 120   height = 100\n") << what;
@@ -530,7 +538,7 @@ TEST(ExtremeParameter, LimbDarkeningClampsAtWhiteAndNeverWraps)
         for (int k = 0; k < 2; k++) {
             const std::string map = dir + "/map.ppm";
             const timed_result t =
-                run_timed(p.bin, command(img, map, values_with(p, {{"BETA", betas[k]}})));
+                run_timed(p.bin, command(img, map, with(p.good, {{"BETA", betas[k]}})));
             ASSERT_EQ(t.r.status, 0) << short_name(p) << " " << t.r.err;
             maps[k] = read_file(map);
             std::filesystem::remove(map);
