@@ -240,7 +240,7 @@ bool parse_object(json_cursor& in, json_value& out, int depth)
 
 bool parse_value(json_cursor& in, json_value& out, int depth)
 {
-    if (depth > max_depth) return in.fail("nested too deeply");
+    if (depth >= max_depth) return in.fail("nested too deeply");
     in.skip_space();
     switch (in.peek()) {
         case '{':

@@ -103,8 +103,8 @@ bool read_png(std::FILE* f, const char* path, map_image_info& info, frame* out,
     out->width = info.width;
     out->height = info.height;
     out->depth = info.depth;
-    out->rgb.assign(n * 3, 0);
-    data->assign(n, 0);
+    out->rgb.resize(n * 3);  // every sample is written below
+    data->resize(n);
     // Whole RGBA rows are needed only for interlaced files; others go row by row.
     const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
     if (interlaced) {

@@ -184,7 +184,7 @@ bool fit_balance(const std::vector<map_input>& maps, const std::vector<int>& ord
 {
     std::vector<block_summary> summaries(maps.size());
     std::vector<float> weight;
-    std::vector<uint8_t> scratch;
+    weight_scratch scratch;
     const bool ok = stream_maps(
         maps, order,
         [&](int k, const loaded_map& m) {
@@ -226,7 +226,7 @@ int run(const command_line& cl)
     r.covered.assign(maps.size(), 0);
     {
         std::vector<float> weight;
-        std::vector<uint8_t> scratch;
+        weight_scratch scratch;
         const bool ok = stream_maps(
             maps, order,
             [&](int k, const loaded_map& m) {

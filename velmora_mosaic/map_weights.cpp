@@ -95,50 +95,73 @@ float emission_weight(double mu, double power)
     return f > FLT_MIN ? f : FLT_MIN;  // a covered pixel never weighs nothing
 }
 
-inline int wrap_column(int j, int width)
+// Distance along row to the nearest pixel without coverage (0), capped at
+// `cap`; an equatorial row wraps around in longitude.
+void row_distance(const uint8_t* covered, uint8_t* out, int width, bool wrap, int cap)
 {
-    return j < 0 ? j + width : (j >= width ? j - width : j);
+    // Position of the last uncovered pixel seen, far away when none.
+    const long far = -(2L * cap + 2);
+    long last = far;
+    if (wrap)
+        for (int j = width - 1; j >= 0; j--)
+            if (covered[j] == 0) {
+                last = j - width;
+                break;
+            }
+    for (int j = 0; j < width; j++) {
+        if (covered[j] == 0) last = j;
+        out[j] = static_cast<uint8_t>(std::min<long>(j - last, cap));
+    }
+    long next = width + 2L * cap + 2;
+    if (wrap)
+        for (int j = 0; j < width; j++)
+            if (covered[j] == 0) {
+                next = j + width;
+                break;
+            }
+    for (int j = width - 1; j >= 0; j--) {
+        if (covered[j] == 0) next = j;
+        out[j] = static_cast<uint8_t>(std::min<long>({next - j, static_cast<long>(out[j])}));
+    }
 }
 
-// One chamfer sweep over a row from its neighbours in `near` (the row
-// before in the sweep's direction, or null) and along the row itself.
-void sweep_row(uint8_t* row, const uint8_t* near, int width, bool wrap, int step, int cap)
+// Multiplies each covered weight by its Euclidean distance to the nearest
+// pixel without coverage, over `feather` pixels: 1/feather next to it,
+// 1 from feather pixels on. The nearest such pixel lies within feather rows,
+// at its own distance along its row; rows beyond the map's edge count as
+// covered.
+void feather_weights(const map_grid& g, int feather, int threads, weight_scratch& s,
+                     std::vector<float>& weight)
 {
-    const int first = step > 0 ? 0 : width - 1;
-    auto relax = [&](int j, bool along_only) {
-        if (row[j] == 0) return;
-        int v = row[j];
-        const int back = j - step;
-        if (wrap || (back >= 0 && back < width)) v = std::min(v, row[wrap_column(back, width)] + 3);
-        if (near != nullptr && !along_only) {
-            v = std::min(v, near[j] + 3);
-            for (const int d : {-1, 1}) {
-                const int k = j + d;
-                if (wrap || (k >= 0 && k < width)) v = std::min(v, near[wrap_column(k, width)] + 4);
+    const size_t w = static_cast<size_t>(g.width);
+    const bool wrap = g.projection == map_projection::equatorial;
+    s.along.resize(w * g.height);
+    run_parallel_rows(g.height, threads, [&](int first, int end) {
+        for (int i = first; i < end; i++)
+            row_distance(s.covered.data() + i * w, s.along.data() + i * w, g.width, wrap, feather);
+    });
+    const int full = feather * feather;
+    run_parallel_rows(g.height, threads, [&](int first, int end) {
+        for (int i = first; i < end; i++) {
+            const int lo = std::max(0, i - feather + 1);
+            const int hi = std::min(g.height - 1, i + feather - 1);
+            for (size_t j = 0; j < w; j++) {
+                if (s.covered[i * w + j] == 0) continue;
+                int best = full;
+                for (int r = lo; r <= hi; r++) {
+                    const int h = s.along[r * w + j];
+                    const int d = (r - i) * (r - i) + h * h;
+                    if (d < best) best = d;
+                }
+                if (best < full)
+                    weight[i * w + j] *=
+                        static_cast<float>(std::sqrt(static_cast<double>(best)) / feather);
             }
         }
-        row[j] = static_cast<uint8_t>(std::min(v, cap));
-    };
-    for (int n = 0, j = first; n < width; n++, j += step) relax(j, false);
-    if (!wrap) return;
-    // Across the seam: what came in from the far end travels at most cap/3 pixels.
-    const int reach = std::min(width, cap / 3 + 1);
-    for (int n = 0, j = first; n < reach; n++, j += step) relax(j, true);
+    });
 }
 
 }  // namespace
-
-void coverage_distance(uint8_t* plane, int width, int height, bool wrap, int cap)
-{
-    const size_t w = static_cast<size_t>(width);
-    for (size_t p = 0; p < w * static_cast<size_t>(height); p++)
-        if (plane[p] != 0) plane[p] = static_cast<uint8_t>(cap);
-    for (int i = 0; i < height; i++)
-        sweep_row(plane + i * w, i > 0 ? plane + (i - 1) * w : nullptr, width, wrap, 1, cap);
-    for (int i = height - 1; i >= 0; i--)
-        sweep_row(plane + i * w, i + 1 < height ? plane + (i + 1) * w : nullptr, width, wrap, -1,
-                  cap);
-}
 
 void emission_cosines(const map_grid& grid, double cm, double b0, std::vector<double>& mu)
 {
@@ -150,31 +173,23 @@ void emission_cosines(const map_grid& grid, double cm, double b0, std::vector<do
 
 long long map_weights(const map_grid& grid, double cm, double b0, const uint8_t* data,
                       const weight_rules& rules, std::vector<float>& weight,
-                      std::vector<uint8_t>& scratch)
+                      weight_scratch& scratch)
 {
     const size_t w = static_cast<size_t>(grid.width);
     const size_t n = w * static_cast<size_t>(grid.height);
     weight.assign(n, 0.0f);
-    scratch.assign(n, 0);
+    scratch.covered.assign(n, 0);
     const double min_mu = std::cos(rules.max_emission * deg_to_rad);
     for_each_cosine(grid, cm, b0, rules.threads, [&](int i, int j, double z3) {
         const size_t p = static_cast<size_t>(i) * w + j;
         if (data[p] == 0 || !(z3 >= min_mu) || !(z3 > 0)) return;
         weight[p] = emission_weight(z3, rules.power);
-        scratch[p] = 1;
+        scratch.covered[p] = 1;
     });
 
     const int feather = std::clamp(rules.feather, 1, max_feather);
-    if (feather > 1) {
-        const int cap = 3 * feather;
-        coverage_distance(scratch.data(), grid.width, grid.height,
-                          grid.projection == map_projection::equatorial, cap);
-        run_parallel_rows(grid.height, rules.threads, [&](int first, int end) {
-            for (size_t p = first * w; p < end * w; p++)
-                if (scratch[p] != 0) weight[p] *= static_cast<float>(scratch[p]) / cap;
-        });
-    }
+    if (feather > 1) feather_weights(grid, feather, rules.threads, scratch, weight);
     long long covered = 0;
-    for (size_t p = 0; p < n; p++) covered += scratch[p] != 0;
+    for (size_t p = 0; p < n; p++) covered += scratch.covered[p];
     return covered;
 }

@@ -29,21 +29,24 @@ struct weight_rules {
 // Largest feathering width the distance plane can hold.
 constexpr int max_feather = 64;
 
+// Planes reused from map to map: coverage, and the distance along each row
+// to the nearest pixel without coverage.
+struct weight_scratch {
+    std::vector<uint8_t> covered, along;
+};
+
 // The weight of every pixel of a map seen at central meridian cm and
 // inclination b0 (degrees), given which pixels hold data (`data`, one byte a
 // pixel, nonzero = data). `weight` gets width*height values; 0 where the map
 // has no data or the point is seen beyond the emission limit, elsewhere
-// mu^power times the feathering factor, which is at least 1/feather. Returns
-// the number of pixels with a weight. `scratch` is reused between calls.
+// mu^power times the feathering factor: the pixel's Euclidean distance to
+// the nearest pixel without weight divided by `feather`, at most 1, so at
+// least 1/feather. Equatorial maps wrap around in longitude. Returns the
+// number of pixels with a weight.
 long long map_weights(const map_grid& grid, double cm, double b0, const uint8_t* data,
                       const weight_rules& rules, std::vector<float>& weight,
-                      std::vector<uint8_t>& scratch);
+                      weight_scratch& scratch);
 
 // The cosine of the emission angle (z3) at every pixel, for tests and
 // reports: negative on the far side.
 void emission_cosines(const map_grid& grid, double cm, double b0, std::vector<double>& mu);
-
-// Chamfer distance (3 per step along a row or column, 4 per diagonal step)
-// from each nonzero pixel to the nearest zero pixel, capped at `cap`
-// (<= 255), in place. Equatorial planes wrap around in longitude.
-void coverage_distance(uint8_t* plane, int width, int height, bool wrap, int cap);

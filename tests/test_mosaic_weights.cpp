@@ -1,0 +1,139 @@
+// How the mosaic weighs a map's pixels, and the gains it fits to overlaps.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "balance.h"
+#include "map_weights.h"
+
+namespace
+{
+
+TEST(MapWeights, EmissionCosineSquaredWithinTheLimit)
+{
+    const map_grid g{360, 180, map_projection::equatorial, 1.0};
+    const std::vector<uint8_t> data(360 * 180, 1);
+    std::vector<double> mu;
+    emission_cosines(g, 100, 10, mu);
+    // The disk centre: longitude 100 (column 260), latitude -10 (row 100).
+    EXPECT_NEAR(mu[100 * 360 + 260], 1.0, 1e-9);
+    std::vector<float> weight;
+    weight_scratch scratch;
+    for (const double power : {1.0, 2.0, 3.5}) {
+        weight_rules rules;
+        rules.power = power;
+        rules.feather = 1;
+        const long long n = map_weights(g, 100, 10, data.data(), rules, weight, scratch);
+        long long expected = 0, wrong = 0;
+        for (size_t p = 0; p < mu.size(); p++) {
+            const bool seen = mu[p] >= std::cos(75 * 3.141592654 / 180);
+            expected += seen;
+            const double want = seen ? std::pow(mu[p], power) : 0.0;
+            wrong += std::fabs(weight[p] - want) > 1e-6;
+        }
+        EXPECT_EQ(n, expected) << power;
+        EXPECT_EQ(wrong, 0) << power;
+    }
+}
+
+// Data in columns 100...199 of every row, seen face-on: along the equator
+// the weight rises by a sixth per pixel from the edge; rows at the map's top
+// edge are not an edge of the coverage.
+TEST(MapWeights, FeatheredOverSixPixelsNeverToZero)
+{
+    const map_grid g{360, 180, map_projection::equatorial, 1.0};
+    std::vector<uint8_t> data(360 * 180, 0);
+    for (int i = 0; i < 180; i++)
+        for (int j = 100; j < 200; j++) data[i * 360 + j] = 1;
+    weight_rules rules;
+    rules.max_emission = 90;
+    std::vector<float> weight, plain;
+    weight_scratch scratch;
+    map_weights(g, 210, 0, data.data(), rules, weight, scratch);
+    rules.feather = 1;
+    map_weights(g, 210, 0, data.data(), rules, plain, scratch);
+    const int row = 90;
+    for (int d = 1; d <= 8; d++) {
+        const size_t left = row * 360 + 99 + d, right = row * 360 + 200 - d;
+        EXPECT_NEAR(weight[left] / plain[left], std::min(d, 6) / 6.0, 1e-6) << d;
+        EXPECT_NEAR(weight[right] / plain[right], std::min(d, 6) / 6.0, 1e-6) << d;
+    }
+    EXPECT_FLOAT_EQ(weight[150], plain[150]);  // top row, mid coverage
+    // Diagonal distance from the corner of a hole: sqrt(2) / 6.
+    data[row * 360 + 150] = 0;
+    rules.feather = 6;
+    map_weights(g, 210, 0, data.data(), rules, weight, scratch);
+    const size_t diag = (row + 1) * 360 + 151;
+    EXPECT_NEAR(weight[diag] / plain[diag], std::sqrt(2.0) / 6, 1e-6);
+    EXPECT_EQ(weight[row * 360 + 150], 0.0f);
+}
+
+// An equatorial map is closed in longitude: a gap next to the seam on one
+// side feathers the pixels on the other.
+TEST(MapWeights, FeatheringWrapsAroundInLongitude)
+{
+    const map_grid g{360, 180, map_projection::equatorial, 1.0};
+    std::vector<uint8_t> data(360 * 180, 1);
+    for (int i = 0; i < 180; i++) data[i * 360 + 358] = 0;
+    weight_rules rules;
+    rules.max_emission = 90;
+    std::vector<float> weight, plain;
+    weight_scratch scratch;
+    map_weights(g, 0, 0, data.data(), rules, weight, scratch);
+    rules.feather = 1;
+    map_weights(g, 0, 0, data.data(), rules, plain, scratch);
+    const size_t p = 90 * 360 + 1;  // 3 pixels from column 358 across the seam
+    EXPECT_NEAR(weight[p] / plain[p], 3 / 6.0, 1e-6);
+}
+
+frame flat_map(int width, int height, double level, int first_col, int end_col)
+{
+    frame f;
+    f.width = width;
+    f.height = height;
+    f.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    for (int i = 0; i < height; i++)
+        for (int j = first_col; j < end_col; j++)
+            for (int c = 0; c < 3; c++)
+                f.rgb[(static_cast<size_t>(i) * width + j) * 3 + c] =
+                    static_cast<uint16_t>(level * (1 + 0.1 * c) + 0.01 * j);
+    return f;
+}
+
+std::vector<float> weights_where_data(const frame& f)
+{
+    std::vector<float> w(static_cast<size_t>(f.width) * f.height, 0.0f);
+    for (size_t k = 0; k < w.size(); k++)
+        if (f.rgb[3 * k] != 0) w[k] = 0.5f;
+    return w;
+}
+
+// Three maps of one scene, each too bright by its own factor, overlapping in
+// a chain; a fourth that overlaps none keeps gain 1.
+TEST(Balance, GainsUndoBrightnessFactorsWithGeometricMeanOne)
+{
+    const double factor[3] = {1.25, 0.8, 1.1};
+    const int starts[3][2] = {{0, 96}, {64, 160}, {128, 256}};
+    std::vector<block_summary> summaries;
+    for (int k = 0; k < 3; k++) {
+        const frame f = flat_map(256, 64, 20000 * factor[k], starts[k][0], starts[k][1]);
+        summaries.emplace_back();
+        summarize_blocks(f, weights_where_data(f), summaries.back());
+    }
+    const frame alone = flat_map(256, 64, 30000, 0, 0);
+    summaries.emplace_back();
+    summarize_blocks(alone, weights_where_data(alone), summaries.back());
+
+    const balance_fit fit = fit_gains(summaries, 1000);
+    const double mean = std::cbrt(factor[0] * factor[1] * factor[2]);
+    for (int k = 0; k < 3; k++)
+        for (int c = 0; c < 3; c++)
+            EXPECT_NEAR(fit.gains[k][c], mean / factor[k], 2e-3) << k << " " << c;
+    for (int c = 0; c < 3; c++) EXPECT_NEAR(fit.gains[3][c], 1.0, 1e-6);
+    EXPECT_EQ(fit.overlap[3], 0.0);
+    EXPECT_GT(fit.overlap[1], fit.overlap[0]);  // the middle map overlaps both
+}
+
+}  // namespace
