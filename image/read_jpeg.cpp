@@ -57,23 +57,25 @@ uint64_t file_size(std::FILE* f)
     return fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// The steps libjpeg may leave by longjmp, which returns false here.
-bool read_jpeg_image(jpeg_decompress_struct& info, jpeg_context& c, std::FILE* f,
-                     decoded_image& out, const size_notice& notice, decode_result& result)
+// The steps libjpeg may leave by longjmp. Kept out of line, so that the
+// frame that calls setjmp below holds no object a longjmp could leave
+// half-updated.
+[[gnu::noinline]] void read_jpeg_steps(jpeg_decompress_struct& info, jpeg_context& c, std::FILE* f,
+                                       decoded_image& out, const size_notice& notice,
+                                       decode_result& result)
 {
-    if (setjmp(c.escape)) return false;
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, f);
     jpeg_read_header(&info, TRUE);
     if (info.num_components != 1 && info.num_components != 3) {
         result = unsupported(std::to_string(info.num_components) + " colour components");
-        return true;
+        return;
     }
     const int channels = info.num_components;
     info.out_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     result = check_size(info.image_width, info.image_height, static_cast<uint64_t>(channels),
                         file_size(f), jpeg_expansion);
-    if (result.failure != decode_failure::none) return true;
+    if (result.failure != decode_failure::none) return;
     if (notice) notice(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
     jpeg_start_decompress(&info);
     out.width = static_cast<int>(info.output_width);
@@ -88,11 +90,19 @@ bool read_jpeg_image(jpeg_decompress_struct& info, jpeg_context& c, std::FILE* f
         jpeg_read_scanlines(&info, &row, 1);
         if (c.end_of_file) {
             result = damaged("truncated");
-            return true;
+            return;
         }
     }
     jpeg_finish_decompress(&info);
     result = c.end_of_file ? damaged("truncated") : decoded_ok();
+}
+
+// The steps above; false when libjpeg gave up by longjmp.
+bool read_jpeg_image(jpeg_decompress_struct& info, jpeg_context& c, std::FILE* f,
+                     decoded_image& out, const size_notice& notice, decode_result& result)
+{
+    if (setjmp(c.escape)) return false;
+    read_jpeg_steps(info, c, f, out, notice, result);
     return true;
 }
 

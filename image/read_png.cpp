@@ -71,12 +71,12 @@ void request_layout(png_structp png, png_infop info)
     png_read_update_info(png, info);
 }
 
-// The steps libpng may leave by longjmp, which returns false here; what
-// they own lives in `c` and `out`, outside this frame.
-bool read_png_image(png_structp png, png_infop info, png_context& c, decoded_image& out,
-                    const size_notice& notice)
+// The steps libpng may leave by longjmp. What they own lives in `c` and
+// `out`, outside this frame. Kept out of line, so that the frame that calls
+// setjmp below holds no object a longjmp could leave half-updated.
+[[gnu::noinline]] void read_png_steps(png_structp png, png_infop info, png_context& c,
+                                      decoded_image& out, const size_notice& notice)
 {
-    if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &c, read_png_bytes);
     png_read_info(png, info);
     const uint32_t width = png_get_image_width(png, info);
@@ -85,7 +85,7 @@ bool read_png_image(png_structp png, png_infop info, png_context& c, decoded_ima
     const int bytes = png_get_bit_depth(png, info) == 16 ? 2 : 1;
     c.result = check_size(width, height, static_cast<uint64_t>(channels * bytes), file_size(c.file),
                           deflate_expansion);
-    if (c.result.failure != decode_failure::none) return true;
+    if (c.result.failure != decode_failure::none) return;
     request_layout(png, info);
     if (notice) notice(static_cast<int>(width), static_cast<int>(height));
     out.width = static_cast<int>(width);
@@ -107,6 +107,14 @@ bool read_png_image(png_structp png, png_infop info, png_context& c, decoded_ima
     }
     png_read_image(png, c.rows.data());
     png_read_end(png, nullptr);
+}
+
+// The steps above; false when libpng gave up by longjmp.
+bool read_png_image(png_structp png, png_infop info, png_context& c, decoded_image& out,
+                    const size_notice& notice)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    read_png_steps(png, info, c, out, notice);
     return true;
 }
 
