@@ -157,6 +157,7 @@ replace_status replace_through_temp(const std::string& target, mode_t mode,
 {
     const size_t slash = target.rfind('/');
     const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    if (name_start == target.size()) return replace_status::cannot_open;  // no file name
     std::string temp = target.substr(0, name_start) + "." + target.substr(name_start) + ".XXXXXX";
 
     const sigset_t signals = cleanup_signal_set();

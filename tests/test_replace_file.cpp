@@ -87,12 +87,15 @@ TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporary)
     }
 }
 
-TEST(ReplaceFile, CannotOpenInAMissingDirectory)
+TEST(ReplaceFile, CannotOpenWhereNoFileCanBeMade)
 {
     const std::string dir = make_temp_dir();
     EXPECT_EQ(replace_file((dir + "/none/map.ppm").c_str(), writer(1, 'n')),
               replace_status::cannot_open);
     EXPECT_EQ(replace_file(dir.c_str(), writer(1, 'n')), replace_status::cannot_open);
+    // No file name at all: nothing is created in the current directory.
+    EXPECT_EQ(replace_file("", writer(1, 'n')), replace_status::cannot_open);
+    EXPECT_EQ(replace_file((dir + "/new/").c_str(), writer(1, 'n')), replace_status::cannot_open);
     EXPECT_EQ(entries(dir), std::vector<std::string>{});
 }
 
