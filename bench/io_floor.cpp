@@ -1,7 +1,10 @@
 // io_floor IMG OUT BYTES: what any mapping run has to pay for its files at
 // the least: reads IMG once to its end and writes BYTES bytes to OUT, both in
 // blocks of 1 MiB through one reused buffer (cat IMG > /dev/null, then a
-// file of the map's size).
+// file of the map's size, flushed to the disk before it counts as written, as
+// every map is before it replaces the old one).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -31,5 +34,6 @@ int main(int argc, char** argv)
         if (std::fwrite(block.data(), 1, n, out) != n) return 1;
         left -= static_cast<long long>(n);
     }
-    return std::fclose(out) == 0 ? 0 : 1;
+    const bool synced = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    return std::fclose(out) == 0 && synced ? 0 : 1;
 }
