@@ -35,7 +35,8 @@ bool visible_point(const render::view_point& p, const render::disk_view& v,
                    const compare_region& region)
 {
     if (!(p.z3 >= region.min_mu)) return false;
-    if (region.lit_margin >= 0 && !(p.x3 * v.sun_x + p.z3 * v.sun_z > region.lit_margin))
+    if (region.lit_margin >= 0 &&
+        !(p.x3 * v.sun_x + p.y3 * v.sun_y + p.z3 * v.sun_z > region.lit_margin))
         return false;
     return true;
 }

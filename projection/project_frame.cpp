@@ -1,0 +1,206 @@
+#include "project_frame.h"
+
+#include <cmath>
+#include <new>
+#include <thread>
+
+#include "angles.h"
+#include "equatorial_grid.h"
+#include "frame_sample.h"
+#include "limb_darkening.h"
+#include "polar_grid.h"
+#include "project_equatorial.h"
+#include "project_polar.h"
+
+namespace
+{
+
+// The classic store rule at full precision: times cl, clamped, truncated.
+struct sampler16 {
+    const frame& f;
+    static constexpr uint16_t full = 65535;
+    bool operator()(double x, double y, double cl, uint16_t* out) const
+    {
+        uint16_t s[3];
+        if (!frame_bilinear(f, x, y, s)) return false;
+        for (int k = 0; k < 3; k++) {
+            double h = s[k] * cl;
+            if (h > 65535) h = 65535;
+            out[k] = static_cast<uint16_t>(static_cast<int>(h));
+        }
+        return true;
+    }
+};
+
+// The classic sampler and store rule on the 8-bit store.
+struct sampler8 {
+    const rgb_image& img;
+    static constexpr uint16_t full = 255;
+    bool operator()(double x, double y, double cl, uint16_t* out) const
+    {
+        unsigned char s[3];
+        if (!bilin_intp(img, x, y, s)) return false;
+        unsigned char o[3];
+        store_corrected(o, s, cl);
+        for (int k = 0; k < 3; k++) out[k] = o[k];
+        return true;
+    }
+};
+
+bool lit(const frame_map_view& v, double x3, double y3, double z3)
+{
+    return !v.sun_known || x3 * v.sun[0] + y3 * v.sun[1] + z3 * v.sun[2] > 0;
+}
+
+// One mapped surface point into its map pixel: night side and points off
+// the image stay without data.
+template <class Sampler>
+void map_point(const frame_map_view& v, const Sampler& sample, double x3, double y3, double z3,
+               uint16_t* px)
+{
+    if (!lit(v, x3, y3, z3)) return;
+    const double cl = limb_darkening_factor(v.beta, x3, y3);
+    double x, y;
+    place_on_disk(v.disk, x3, y3, x, y);
+    if (sample(x, y, cl, px)) px[3] = Sampler::full;
+}
+
+template <class Sampler>
+void equatorial_rows(const frame_map_view& v, const equatorial_grid& g, const Sampler& sample,
+                     rgba_map& map, int first, int last)
+{
+    for (int i = first; i < last; i++) {
+        const equatorial_row r = grid_row(g, i);
+        uint16_t* row = map.samples.data() + static_cast<size_t>(i) * map.width * 4;
+        for (int j = 0; j < map.width; j++) {
+            double x3, y3, z3;
+            if (!grid_point(g, r, j, x3, y3, z3)) continue;
+            map_point(v, sample, x3, y3, z3, row + static_cast<size_t>(j) * 4);
+        }
+    }
+}
+
+// Rings a = first ... last-1: rows c - a and c + a share them.
+template <class Sampler>
+void polar_rows(const frame_map_view& v, const polar_setup& s, const Sampler& sample, rgba_map& map,
+                int first, int last)
+{
+    const int size = map.width;
+    const int c = size / 2;
+    std::vector<polar_ring> rings(static_cast<size_t>(c) + 1);
+    for (int a = first; a < last; a++) {
+        fill_rings(s, -a, c, rings);
+        const int rows[2] = {c - a, c + a};
+        for (int k = 0; k < (a == 0 ? 1 : 2); k++) {
+            const int i = rows[k];
+            if (i >= size) continue;
+            uint16_t* row = map.samples.data() + static_cast<size_t>(i) * size * 4;
+            for_each_polar_point(s, size, i, rings, [&](int j, double x3, double y3, double z3) {
+                map_point(v, sample, x3, y3, z3, row + static_cast<size_t>(j) * 4);
+            });
+        }
+    }
+}
+
+void mark_pole(rgba_map& map, uint16_t full)
+{
+    const int c = map.width / 2;
+    const int cross[5][2] = {{c, c}, {c + 1, c}, {c - 1, c}, {c, c + 1}, {c, c - 1}};
+    for (const auto& p : cross) {
+        uint16_t* px = map.samples.data() + (static_cast<size_t>(p[0]) * map.width + p[1]) * 4;
+        px[0] = 0;
+        px[1] = full;
+        px[2] = 0;
+        px[3] = full;
+    }
+}
+
+// Splits `count` units into `threads` contiguous bands and runs
+// work(first, last) for each; every unit is done by exactly one call.
+template <class Work>
+void in_bands(int count, int threads, const Work& work)
+{
+    if (threads < 1) threads = 1;
+    if (threads > count) threads = count > 0 ? count : 1;
+    if (threads == 1) {
+        work(0, count);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; t++) {
+        const int first = static_cast<int>(static_cast<long long>(count) * t / threads);
+        const int last = static_cast<int>(static_cast<long long>(count) * (t + 1) / threads);
+        pool.emplace_back(work, first, last);
+    }
+    for (std::thread& t : pool) t.join();
+}
+
+template <class Sampler>
+rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int width, int height,
+                 int threads)
+{
+    rgba_map map;
+    try {
+        map.samples.assign(static_cast<size_t>(width) * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return map;
+    }
+    map.width = width;
+    map.height = height;
+    map.depth = depth;
+    if (v.kind == map_kind::equatorial) {
+        const equatorial_grid g = make_equatorial_grid(v.cm, v.b0, v.delta, v.gpp, width, height);
+        in_bands(height, threads,
+                 [&](int first, int last) { equatorial_rows(v, g, sample, map, first, last); });
+    } else {
+        const polar_view pv = {v.kind == map_kind::north ? 1 : -1,
+                               v.cm,
+                               v.b0,
+                               v.delta,
+                               v.gpp,
+                               v.beta,
+                               v.disk.xq,
+                               v.disk.yq,
+                               0,
+                               v.disk.rp};
+        polar_setup s = make_polar_setup(pv);
+        s.disk = v.disk;
+        in_bands(width / 2 + 1, threads,
+                 [&](int first, int last) { polar_rows(v, s, sample, map, first, last); });
+        if (v.pole_mark && width >= 3) mark_pole(map, Sampler::full);
+    }
+    return map;
+}
+
+}  // namespace
+
+void view_direction(double cm, double b0, double lat, double lon, double out[3])
+{
+    const double bm = lat * deg_to_rad;
+    const double dl = longitude_difference(cm, lon);
+    out[0] = std::cos(bm) * std::sin(dl);
+    out[1] = std::cos(b0) * std::sin(bm) + std::sin(b0) * std::cos(bm) * std::cos(dl);
+    out[2] = std::cos(b0) * std::cos(bm) * std::cos(dl) - std::sin(b0) * std::sin(bm);
+}
+
+void frame_map_size(const frame_map_view& v, double min_lat, int& width, int& height)
+{
+    if (v.kind == map_kind::equatorial) {
+        width = equatorial_map_width(v.gpp);
+        height = equatorial_map_height(v.gpp);
+    } else {
+        width = height = 2 * polar_half_size(min_lat, v.gpp);
+    }
+}
+
+rgba_map project_frame16(const frame_map_view& v, const frame& f, int width, int height,
+                         int threads)
+{
+    return project(v, sampler16{f}, 16, width, height, threads);
+}
+
+rgba_map project_frame8(const frame_map_view& v, const rgb_image& img, int width, int height,
+                        int threads)
+{
+    return project(v, sampler8{img}, 8, width, height, threads);
+}

@@ -1,0 +1,53 @@
+// Maps with an alpha channel: the equatorial or polar map of a frame at full
+// precision, or of the 8-bit store, with every pixel that holds no surface
+// (off the disk, beyond DELTA, off the image, on the night side) left at
+// alpha 0. Rows are shared out to threads; the bytes never depend on how many.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frame.h"
+#include "orthographic.h"
+#include "rgb_image.h"
+
+enum class map_kind { equatorial, north, south };
+
+struct frame_map_view {
+    map_kind kind = map_kind::equatorial;
+    double cm = 0;     // central meridian, degrees
+    double b0 = 0;     // inclination, radians
+    double delta = 0;  // angular range on the disk, radians
+    double gpp = 1;    // degrees per map pixel
+    double beta = 0;   // limb-darkening coefficient
+    disk_placement disk{};
+    bool sun_known = false;
+    double sun[3] = {0, 0, 1};  // direction of the Sun in the viewer frame, unit length
+    bool pole_mark = false;     // polar maps: a green cross on the pole
+};
+
+// Samples interleaved R, G, B, A at the map's depth (0...255 or 0...65535),
+// rows top-down; alpha is 0 (with black) where there is no data, else full.
+struct rgba_map {
+    int width = 0, height = 0;
+    int depth = 8;
+    std::vector<uint16_t> samples;
+};
+
+// The direction of the surface point at latitude lat and west longitude lon
+// (degrees) in the viewer frame of a map with central meridian cm (degrees)
+// and inclination b0 (radians): x east, y north, z towards the observer.
+void view_direction(double cm, double b0, double lat, double lon, double out[3]);
+
+// The map's size: 360 x 180 degrees, or the square of a polar map reaching
+// to latitude min_lat.
+void frame_map_size(const frame_map_view& v, double min_lat, int& width, int& height);
+
+// 16-bit map of the frame; an empty map (width 0) when it can't be had.
+rgba_map project_frame16(const frame_map_view& v, const frame& f, int width, int height,
+                         int threads);
+
+// 8-bit map of the classic 8-bit store: where both hold data, the same
+// samples as the classic projection's map.
+rgba_map project_frame8(const frame_map_view& v, const rgb_image& img, int width, int height,
+                        int threads);
