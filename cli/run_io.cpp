@@ -2,63 +2,21 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
-#include "ppm_read.h"
+#include "read_image.h"
 #include "ppm_write.h"
 #include "replace_file.h"
 
-namespace
-{
-
-const char* read_failure_format(ppm_status status)
-{
-    switch (status) {
-        case ppm_status::not_netpbm:
-            return "Input image file %s is not a binary PPM or PGM image.\n";
-        case ppm_status::invalid_header:
-            return "Input image file %s has an invalid header.\n";
-        default:
-            return "Input image file %s is truncated.\n";
-    }
-}
-
-}  // namespace
-
 bool read_input_image(const char* path, rgb_image& img)
 {
-    std::error_code ec;
-    std::FILE* f = std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path, "rb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "Cannot open input image file %s.\n", path);
-        return false;
-    }
-    ppm_header header;
-    ppm_status status = read_ppm_header(f, header);
-    if (status == ppm_status::ok) {
-        std::printf("width = %d   height = %d\n", header.width, header.height);
-        status = check_ppm_length(f, header);
-    }
-    if (status != ppm_status::ok) {
-        std::fclose(f);
-        std::fprintf(stderr, read_failure_format(status), path);
-        return false;
-    }
-    img = make_rgb_image(header.width, header.height);
-    if (!img) {
-        std::fclose(f);
-        std::fputs("Memory allocation failed.\n", stderr);
-        return false;
-    }
-    status = read_ppm_raster(f, header, img);
-    if (status == ppm_status::ok && std::ferror(f)) status = ppm_status::truncated;
-    std::fclose(f);
-    if (status != ppm_status::ok) {
-        img = rgb_image();
-        std::fprintf(stderr, read_failure_format(status), path);
-        return false;
-    }
-    return true;
+    std::string error;
+    const bool ok = read_rgb8(path, img, error, [](int width, int height) {
+        std::printf("width = %d   height = %d\n", width, height);
+    });
+    if (!ok) std::fputs(error.c_str(), stderr);
+    return ok;
 }
 
 bool map_file_is_not_input(const char* imgfile, const char* mapfile)

@@ -4,7 +4,8 @@
 
 #include "rgb_image.h"
 
-// Opens and reads IMGFILE into a new image, printing the image size once the
+// Opens and reads IMGFILE (PPM, PGM, PNG, TIFF, FITS or JPEG, told from its
+// content) into a new 8-bit image, printing the image size once the
 // header is known to be good. On failure the message has been written to
 // standard error, img is empty and the result is false.
 bool read_input_image(const char* path, rgb_image& img);

@@ -64,18 +64,24 @@ using size_notice = std::function<void(int width, int height)>;
 // forged one, whatever the file holds.
 inline constexpr uint64_t max_pixels = uint64_t{1} << 27;
 
-// Refuses a size above max_pixels as a layout this reader doesn't take, and
-// one whose decoded bytes exceed `expansion` times the `available` bytes of
-// coded data (the most the file's coding can expand, 1 for raw samples) as a
-// truncated file: checked before any memory is taken for the samples.
+// Refuses a size whose decoded bytes exceed `expansion` times the
+// `available` bytes of coded data (the most the file's coding can expand, 1
+// for raw samples) as a truncated file, and one above max_pixels as a layout
+// this reader doesn't take: checked before any memory is taken for the
+// samples.
 inline decode_result check_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel,
                                 uint64_t available, uint64_t expansion)
 {
     if (width == 0 || height == 0) return damaged("no pixels");
-    if (width > max_pixels || height > max_pixels || width * height > max_pixels)
+    // Each side is at most 2^32 - 1: the product fits, and so does the
+    // product with the bytes of a pixel as long as it is below 2^64 / 48.
+    const uint64_t pixels = width * height;
+    const uint64_t least_coded = pixels > (uint64_t{1} << 58)
+                                     ? pixels
+                                     : (pixels * bytes_per_pixel + expansion - 1) / expansion;
+    if (least_coded > available) return damaged("truncated");
+    if (width > max_pixels || height > max_pixels || pixels > max_pixels)
         return unsupported(std::to_string(width) + " x " + std::to_string(height) +
                            " pixels, more than " + std::to_string(max_pixels));
-    if ((width * height * bytes_per_pixel + expansion - 1) / expansion > available)
-        return damaged("truncated");
     return decoded_ok();
 }

@@ -27,9 +27,9 @@ int color_type_of(int channels)
 }
 
 // The steps libpng may leave by longjmp, which returns false here; the row
-// buffer belongs to the caller.
+// buffer, of one row's bytes, belongs to the caller.
 bool write_rows(png_structp png, png_infop info, std::FILE* f, int width, int height, int depth,
-                int channels, const uint16_t* samples, std::vector<png_byte>& row)
+                int channels, const uint16_t* samples, png_bytep row)
 {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, f);
@@ -41,7 +41,6 @@ bool write_rows(png_structp png, png_infop info, std::FILE* f, int width, int he
                  PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
     const size_t row_samples = static_cast<size_t>(width) * channels;
-    row.resize(row_samples * (depth == 16 ? 2 : 1));
     for (int y = 0; y < height; y++) {
         const uint16_t* in = samples + static_cast<size_t>(y) * row_samples;
         if (depth == 16) {
@@ -52,7 +51,7 @@ bool write_rows(png_structp png, png_infop info, std::FILE* f, int width, int he
         } else {
             for (size_t i = 0; i < row_samples; i++) row[i] = static_cast<png_byte>(in[i]);
         }
-        png_write_row(png, row.data());
+        png_write_row(png, row);
     }
     png_write_end(png, nullptr);
     return true;
@@ -69,9 +68,9 @@ bool write_png(std::FILE* f, int width, int height, int depth, int channels,
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row;
-    bool ok =
-        info != nullptr && write_rows(png, info, f, width, height, depth, channels, samples, row);
+    std::vector<png_byte> row(static_cast<size_t>(width) * channels * (depth == 16 ? 2 : 1));
+    bool ok = info != nullptr &&
+              write_rows(png, info, f, width, height, depth, channels, samples, row.data());
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     return ok && std::fflush(f) == 0 && !std::ferror(f);
 }

@@ -50,6 +50,11 @@ void on_jpeg_message(j_common_ptr info, int level)
 
 void drop_output(j_common_ptr) {}
 
+decode_result jpeg_failure(const jpeg_context& c)
+{
+    return c.end_of_file ? damaged("truncated") : damaged(c.message);
+}
+
 uint64_t file_size(std::FILE* f)
 {
     struct stat st {
@@ -57,53 +62,53 @@ uint64_t file_size(std::FILE* f)
     return fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// The steps libjpeg may leave by longjmp. Kept out of line, so that the
-// frame that calls setjmp below holds no object a longjmp could leave
-// half-updated.
-[[gnu::noinline]] void read_jpeg_steps(jpeg_decompress_struct& info, jpeg_context& c, std::FILE* f,
-                                       decoded_image& out, const size_notice& notice,
-                                       decode_result& result)
+// The libjpeg steps, each of which may leave by longjmp: then it returns
+// false, with libjpeg's message in `c`. They hold nothing that needs freeing.
+bool read_jpeg_header(jpeg_decompress_struct& info, jpeg_context& c, std::FILE* f)
 {
+    if (setjmp(c.escape)) return false;
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, f);
     jpeg_read_header(&info, TRUE);
-    if (info.num_components != 1 && info.num_components != 3) {
-        result = unsupported(std::to_string(info.num_components) + " colour components");
-        return;
-    }
-    const int channels = info.num_components;
-    info.out_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    result = check_size(info.image_width, info.image_height, static_cast<uint64_t>(channels),
-                        file_size(f), jpeg_expansion);
-    if (result.failure != decode_failure::none) return;
-    if (notice) notice(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    return true;
+}
+
+// Decodes every row into `samples`, stopping at data that ends early.
+bool read_jpeg_rows(jpeg_decompress_struct& info, jpeg_context& c, JSAMPLE* samples,
+                    size_t row_samples)
+{
+    if (setjmp(c.escape)) return false;
     jpeg_start_decompress(&info);
-    out.width = static_cast<int>(info.output_width);
-    out.height = static_cast<int>(info.output_height);
+    while (info.output_scanline < info.output_height && !c.end_of_file) {
+        JSAMPROW row = samples + info.output_scanline * row_samples;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    if (!c.end_of_file) jpeg_finish_decompress(&info);
+    return true;
+}
+
+decode_result read_jpeg_image(jpeg_decompress_struct& info, jpeg_context& c, std::FILE* f,
+                              decoded_image& out, const size_notice& notice)
+{
+    if (!read_jpeg_header(info, c, f)) return jpeg_failure(c);
+    const int channels = info.num_components;
+    if (channels != 1 && channels != 3)
+        return unsupported(std::to_string(channels) + " colour components");
+    info.out_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    const decode_result size =
+        check_size(info.image_width, info.image_height, static_cast<uint64_t>(channels),
+                   file_size(f), jpeg_expansion);
+    if (size.failure != decode_failure::none) return size;
+    if (notice) notice(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    out.width = static_cast<int>(info.image_width);
+    out.height = static_cast<int>(info.image_height);
     out.channels = channels;
     out.type = sample_type::u8;
     out.max = 255;
     const size_t row_samples = static_cast<size_t>(out.width) * channels;
     out.u8.resize(row_samples * out.height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.u8.data() + info.output_scanline * row_samples;
-        jpeg_read_scanlines(&info, &row, 1);
-        if (c.end_of_file) {
-            result = damaged("truncated");
-            return;
-        }
-    }
-    jpeg_finish_decompress(&info);
-    result = c.end_of_file ? damaged("truncated") : decoded_ok();
-}
-
-// The steps above; false when libjpeg gave up by longjmp.
-bool read_jpeg_image(jpeg_decompress_struct& info, jpeg_context& c, std::FILE* f,
-                     decoded_image& out, const size_notice& notice, decode_result& result)
-{
-    if (setjmp(c.escape)) return false;
-    read_jpeg_steps(info, c, f, out, notice, result);
-    return true;
+    if (!read_jpeg_rows(info, c, out.u8.data(), row_samples)) return jpeg_failure(c);
+    return c.end_of_file ? damaged("truncated") : decoded_ok();
 }
 
 }  // namespace
@@ -119,9 +124,7 @@ decode_result decode_jpeg(const char* path, decoded_image& out, const size_notic
     c.manager.error_exit = on_jpeg_error;
     c.manager.emit_message = on_jpeg_message;
     c.manager.output_message = drop_output;
-    decode_result result;
-    if (!read_jpeg_image(info, c, f, out, notice, result))
-        result = c.end_of_file ? damaged("truncated") : damaged(c.message);
+    const decode_result result = read_jpeg_image(info, c, f, out, notice);
     jpeg_destroy_decompress(&info);
     std::fclose(f);
     return result;

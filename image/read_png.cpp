@@ -21,8 +21,6 @@ struct png_context {
     std::FILE* file = nullptr;
     bool end_of_file = false;
     std::string message;  // libpng's, when it gave up
-    decode_result result;
-    std::vector<png_bytep> rows;
 };
 
 [[noreturn]] void on_png_error(png_structp png, png_const_charp message)
@@ -71,51 +69,64 @@ void request_layout(png_structp png, png_infop info)
     png_read_update_info(png, info);
 }
 
-// The steps libpng may leave by longjmp. What they own lives in `c` and
-// `out`, outside this frame. Kept out of line, so that the frame that calls
-// setjmp below holds no object a longjmp could leave half-updated.
-[[gnu::noinline]] void read_png_steps(png_structp png, png_infop info, png_context& c,
-                                      decoded_image& out, const size_notice& notice)
+// The libpng steps, each of which may leave by longjmp: then it returns
+// false, with libpng's message in `c`. They hold nothing that needs freeing.
+bool read_png_header(png_structp png, png_infop info, png_context& c)
 {
+    if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &c, read_png_bytes);
+    // Sizes are checked against the file below, up to PNG's own limit.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_read_info(png, info);
+    return true;
+}
+
+bool read_png_rows(png_structp png, png_infop info, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    request_layout(png, info);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Sizes the samples of `out` and points a row at each of its rows.
+void lay_out_rows(decoded_image& out, int bytes, std::vector<png_bytep>& rows)
+{
+    const size_t row_samples = static_cast<size_t>(out.width) * out.channels;
+    rows.resize(static_cast<size_t>(out.height));
+    if (bytes == 2) {
+        out.type = sample_type::u16;
+        out.max = 65535;
+        out.u16.resize(row_samples * out.height);
+        for (size_t y = 0; y < rows.size(); y++)
+            rows[y] = reinterpret_cast<png_bytep>(out.u16.data() + y * row_samples);
+    } else {
+        out.type = sample_type::u8;
+        out.max = 255;
+        out.u8.resize(row_samples * out.height);
+        for (size_t y = 0; y < rows.size(); y++) rows[y] = out.u8.data() + y * row_samples;
+    }
+}
+
+decode_result read_png_image(png_structp png, png_infop info, png_context& c, decoded_image& out,
+                             const size_notice& notice)
+{
+    if (!read_png_header(png, info, c)) return png_failure(c);
     const uint32_t width = png_get_image_width(png, info);
     const uint32_t height = png_get_image_height(png, info);
     const int channels = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) ? 3 : 1;
     const int bytes = png_get_bit_depth(png, info) == 16 ? 2 : 1;
-    c.result = check_size(width, height, static_cast<uint64_t>(channels * bytes), file_size(c.file),
-                          deflate_expansion);
-    if (c.result.failure != decode_failure::none) return;
-    request_layout(png, info);
+    const decode_result size = check_size(width, height, static_cast<uint64_t>(channels * bytes),
+                                          file_size(c.file), deflate_expansion);
+    if (size.failure != decode_failure::none) return size;
     if (notice) notice(static_cast<int>(width), static_cast<int>(height));
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
     out.channels = channels;
-    const size_t row_samples = static_cast<size_t>(width) * channels;
-    c.rows.resize(height);
-    if (bytes == 2) {
-        out.type = sample_type::u16;
-        out.max = 65535;
-        out.u16.resize(row_samples * height);
-        for (uint32_t y = 0; y < height; y++)
-            c.rows[y] = reinterpret_cast<png_bytep>(out.u16.data() + y * row_samples);
-    } else {
-        out.type = sample_type::u8;
-        out.max = 255;
-        out.u8.resize(row_samples * height);
-        for (uint32_t y = 0; y < height; y++) c.rows[y] = out.u8.data() + y * row_samples;
-    }
-    png_read_image(png, c.rows.data());
-    png_read_end(png, nullptr);
-}
-
-// The steps above; false when libpng gave up by longjmp.
-bool read_png_image(png_structp png, png_infop info, png_context& c, decoded_image& out,
-                    const size_notice& notice)
-{
-    if (setjmp(png_jmpbuf(png))) return false;
-    read_png_steps(png, info, c, out, notice);
-    return true;
+    std::vector<png_bytep> rows;
+    lay_out_rows(out, bytes, rows);
+    return read_png_rows(png, info, rows.data()) ? decoded_ok() : png_failure(c);
 }
 
 }  // namespace
@@ -129,8 +140,7 @@ decode_result decode_png(const char* path, decoded_image& out, const size_notice
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, on_png_error, on_png_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     decode_result result{decode_failure::no_memory, ""};
-    if (info != nullptr)
-        result = read_png_image(png, info, c, out, notice) ? c.result : png_failure(c);
+    if (info != nullptr) result = read_png_image(png, info, c, out, notice);
     png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     std::fclose(c.file);
     return result;

@@ -43,7 +43,7 @@ decode_result tiff_failure(const tiff_messages& m)
     if (e.empty() || e.find("Read error") != std::string::npos ||
         e.find("Not enough data") != std::string::npos ||
         e.find("premature") != std::string::npos || e.find("past end") != std::string::npos ||
-        e.find("Cannot read") != std::string::npos)
+        e.find("Cannot read") != std::string::npos || e.find("Can not read") != std::string::npos)
         return damaged("truncated");
     return damaged(e);
 }

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
+#include "image_files.h"
 #include "ppm_read.h"
 #include "program_args.h"
 #include "render.h"
@@ -153,16 +155,18 @@ TEST(HostileInput, EveryProgramRejectsABadImageWithOneLine)
     const std::string not_binary = "Input image file %s is not a binary PPM or PGM image.\n";
     const std::string bad_header = "Input image file %s has an invalid header.\n";
     const std::string truncated = "Input image file %s is truncated.\n";
+    const std::string unknown =
+        "Input image file %s is not an image Velmora reads (PPM, PGM, PNG, TIFF, FITS or JPEG).\n";
     struct row {
         const char* label;
         std::string bytes;
         std::string message;
     } rows[] = {
-        {"empty file", "", not_binary},
+        {"empty file", "", unknown},
         {"magic line alone", "P6\n", bad_header},
         {"plain P3", "P3\n2 1\n255\n1 2 3 4 5 6\n", not_binary},
         {"plain P2", "P2\n2 1\n255\n1 2\n", not_binary},
-        {"text file", "Jupiter, 2026-12-24 02:10 UT, seeing 3/5\n", not_binary},
+        {"text file", "Jupiter, 2026-12-24 02:10 UT, seeing 3/5\n", unknown},
         {"negative width", "P6\n-120 100\n255\n" + raster, bad_header},
         {"negative height", "P6\n120 -100\n255\n" + raster, bad_header},
         {"zero width", "P6\n0 100\n255\n" + raster, bad_header},
@@ -362,6 +366,22 @@ TEST(AcceptedVariant, EveryProgramMakesTheSameMapAsFromThePlainFile)
         grey_rgb[i] = grey_rgb[i + 1] = grey_rgb[i + 2] = r.rgb[i + 1];
     const std::string grey_as_p6 = text(render::encode_ppm(160, 120, grey_rgb));
 
+    // The same pictures in the other lossless formats, told by their content
+    // though every file is named in.ppm.
+    picture colour8{160, 120, 3, {r.rgb.begin(), r.rgb.end()}};
+    picture grey8{160, 120, 1, {}};
+    for (size_t i = 0; i < r.rgb.size(); i += 3) grey8.samples.push_back(r.rgb[i + 1]);
+    const auto scaled = [](picture p, double f) {
+        for (double& v : p.samples) v = f == 1 ? v : f > 1 ? v * f : static_cast<float>(v * f);
+        return p;
+    };
+    const picture colour16 = scaled(colour8, 257), unit = scaled(colour8, 1 / 255.0);
+    const std::string dir = make_temp_dir();
+    const auto encoded = [&](const std::function<bool(const std::string&)>& write) {
+        EXPECT_TRUE(write(dir + "/encoded"));
+        return read_file(dir + "/encoded");
+    };
+
     struct row {
         const char* label;
         std::string bytes;
@@ -377,6 +397,34 @@ TEST(AcceptedVariant, EveryProgramMakesTheSameMapAsFromThePlainFile)
         {"16 bits", text(render::encode_ppm(160, 120, r.rgb, {65535, false})), &plain},
         {"P5 grey", text(render::encode_ppm(160, 120, r.rgb, {255, true})), &grey_as_p6},
         {"P5 grey, 16 bits", text(render::encode_ppm(160, 120, r.rgb, {65535, true})), &grey_as_p6},
+        {"PNG, 8 bits",
+         encoded([&](const std::string& f) { return write_png_file(f, colour8, 8, false); }),
+         &plain},
+        {"PNG, 16 bits holding v * 257",
+         encoded([&](const std::string& f) { return write_png_file(f, colour16, 16, true); }),
+         &plain},
+        {"PNG, 8-bit grey",
+         encoded([&](const std::string& f) { return write_png_file(f, grey8, 8, false); }),
+         &grey_as_p6},
+        {"TIFF, 16-bit LZW", encoded([&](const std::string& f) {
+             return write_tiff_file(f, colour16, {16, false, false, tiff_coding::lzw, false});
+         }),
+         &plain},
+        {"TIFF, float 0...1 in tiles", encoded([&](const std::string& f) {
+             return write_tiff_file(f, unit, {32, true, true, tiff_coding::none, true});
+         }),
+         &plain},
+        {"FITS, BITPIX 16 bottom-up", encoded([&](const std::string& f) {
+             return write_fits_file(f, colour16, {16, 32768});
+         }),
+         &plain},
+        {"FITS, BITPIX -32 TOP-DOWN", encoded([&](const std::string& f) {
+             return write_fits_file(f, unit, {-32, 0, 1, true});
+         }),
+         &plain},
+        {"FITS, BITPIX 8 grey",
+         encoded([&](const std::string& f) { return write_fits_file(f, grey8, {8}); }),
+         &grey_as_p6},
     };
     for (const program& p : programs) {
         const parameter_values values = planet_values(p, r);
@@ -640,4 +688,184 @@ TEST(FuzzRegression, SamplesAboveMaxvalCountAsMaxval)
     std::fclose(f);
     EXPECT_EQ(std::vector<unsigned char>(rgb_raster(img), rgb_raster(img) + 6),
               (std::vector<unsigned char>{255, 255, 255, 128, 128, 128}));
+}
+
+namespace
+{
+
+// The test disk as a picture of one or three channels.
+picture disk_picture(int channels)
+{
+    const std::vector<unsigned char> rgb = disk_pixels();
+    return first_channels(picture{120, 100, 3, {rgb.begin(), rgb.end()}}, channels);
+}
+
+std::string written_by(const std::function<bool(const std::string&)>& write)
+{
+    const std::string path = make_temp_dir() + "/file";
+    EXPECT_TRUE(write(path));
+    return read_file(path);
+}
+
+void put_be32(std::string& s, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++) s[at + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// PNG's chunk checksum (CRC-32 of ISO 3309).
+uint32_t png_crc(const std::string& bytes)
+{
+    uint32_t c = 0xffffffffu;
+    for (const unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
+    }
+    return c ^ 0xffffffffu;
+}
+
+// The PNG with another size in its header, the header's checksum made good.
+std::string png_claiming(std::string png, uint32_t width, uint32_t height)
+{
+    put_be32(png, 16, width);
+    put_be32(png, 20, height);
+    put_be32(png, 29, png_crc(png.substr(12, 17)));
+    return png;
+}
+
+// A little-endian TIFF of one uncompressed 8-bit grey strip of `strip`
+// bytes that claims width x height pixels.
+std::string tiff_claiming(uint32_t width, uint32_t height, uint32_t strip)
+{
+    std::string s("II*\0\x08\0\0\0", 8);
+    const auto le = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; i++) s.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const uint32_t entries = 8, data = 8 + 2 + entries * 12 + 4;
+    le(entries, 2);
+    const uint32_t tags[8][3] = {{256, 4, width},  {257, 4, height}, {258, 3, 8},
+                                 {259, 3, 1},      {262, 3, 1},      {273, 4, data},
+                                 {278, 4, height}, {279, 4, strip}};
+    for (const auto& t : tags) {
+        le(t[0], 2);
+        le(t[1], 2);
+        le(1, 4);
+        le(t[2], 4);
+    }
+    le(0, 4);
+    s.append(strip, '\x80');
+    return s;
+}
+
+// The FITS file with one header card's value replaced, and its keyword
+// too when `renamed` is given.
+std::string fits_with(std::string fits, const std::string& keyword, const std::string& value,
+                      const std::string& renamed = "")
+{
+    for (size_t at = 0; at + 80 <= fits.size(); at += 80) {
+        if (fits.compare(at, keyword.size(), keyword) == 0 && fits[at + 8] == '=') {
+            char card[81];
+            std::snprintf(card, sizeof card, "%-8s= %20s",
+                          (renamed.empty() ? keyword : renamed).c_str(), value.c_str());
+            std::string c(card);
+            c.resize(80, ' ');
+            fits.replace(at, 80, c);
+            return fits;
+        }
+    }
+    ADD_FAILURE() << "no card " << keyword;
+    return fits;
+}
+
+// The JPEG with another size in its frame header.
+std::string jpeg_claiming(std::string jpeg, uint16_t width, uint16_t height)
+{
+    const size_t sof = jpeg.find("\xff\xc0");
+    if (sof == std::string::npos) {
+        ADD_FAILURE() << "no baseline frame header";
+        return jpeg;
+    }
+    jpeg[sof + 5] = static_cast<char>(height >> 8);
+    jpeg[sof + 6] = static_cast<char>(height & 0xff);
+    jpeg[sof + 7] = static_cast<char>(width >> 8);
+    jpeg[sof + 8] = static_cast<char>(width & 0xff);
+    return jpeg;
+}
+
+}  // namespace
+
+TEST(HostileInput, EveryProgramRejectsADamagedFileOfEachFormatWithOneLine)
+{
+    const picture rgb = disk_picture(3);
+    const std::string png =
+        written_by([&](const std::string& f) { return write_png_file(f, rgb, 8, false); });
+    std::string png_bad_crc = png;
+    png_bad_crc[29] ^= 0x55;  // the header chunk's checksum
+    const std::string tiff = written_by([&](const std::string& f) {
+        return write_tiff_file(f, rgb, {8, false, false, tiff_coding::lzw, false});
+    });
+    picture rgba = disk_picture(3);
+    rgba = first_channels(rgba, 3);
+    picture with_alpha{rgba.width, rgba.height, 4, {}};
+    for (size_t i = 0; i < rgba.samples.size(); i += 3)
+        with_alpha.samples.insert(with_alpha.samples.end(),
+                                  {rgba.samples[i], rgba.samples[i + 1], rgba.samples[i + 2], 255});
+    const std::string fits = written_by([&](const std::string& f) {
+        return write_fits_file(f, rgb, {16, 32768});
+    });
+    const std::string jpeg =
+        written_by([&](const std::string& f) { return write_jpeg_file(f, rgb, 90); });
+
+    const std::string damaged = "Input image file %s is damaged: ";
+    const std::string layout = "Input image file %s has an unsupported layout: ";
+    struct row {
+        const char* label;
+        std::string bytes;
+        std::string message;
+    } rows[] = {
+        {"PNG cut in half", png.substr(0, png.size() / 2), damaged + "truncated.\n"},
+        {"PNG signature alone", png.substr(0, 8), damaged + "truncated.\n"},
+        {"PNG with a bad checksum", png_bad_crc, damaged + "bad checksum.\n"},
+        {"PNG claiming 100000 x 100000", png_claiming(png, 100000, 100000),
+         damaged + "truncated.\n"},
+        {"PNG claiming 2^31 - 1 square", png_claiming(png, 0x7fffffff, 0x7fffffff),
+         damaged + "truncated.\n"},
+        {"TIFF cut in half", tiff.substr(0, tiff.size() / 2), damaged + "truncated.\n"},
+        {"TIFF with 4 samples per pixel", written_by([&](const std::string& f) {
+             return write_tiff_file(f, with_alpha, {8, false, false, tiff_coding::none, false});
+         }),
+         layout + "4 samples per pixel.\n"},
+        {"TIFF claiming 100000 x 100000", tiff_claiming(100000, 100000, 1000),
+         damaged + "truncated.\n"},
+        {"FITS cut in half", fits.substr(0, fits.size() / 2), damaged + "truncated.\n"},
+        {"FITS with NAXIS = 4", fits_with(fits_with(fits, "NAXIS", "4"), "EXTEND", "1", "NAXIS4"),
+         layout + "NAXIS = 4.\n"},
+        {"FITS claiming 100000 x 100000",
+         fits_with(fits_with(fits, "NAXIS1", "100000"), "NAXIS2", "100000"),
+         damaged + "truncated.\n"},
+        {"FITS with 4 planes", fits_with(fits, "NAXIS3", "4"),
+         layout + "NAXIS3 = 4, not 1 or 3 planes.\n"},
+        {"FITS with BITPIX 64", fits_with(fits, "BITPIX", "64"), layout + "BITPIX = 64.\n"},
+        {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2), damaged + "truncated.\n"},
+        {"JPEG claiming 65000 x 65000", jpeg_claiming(jpeg, 65000, 65000),
+         damaged + "truncated.\n"},
+        {"JPEG claiming 20000 x 6000", jpeg_claiming(jpeg, 20000, 6000), damaged + "truncated.\n"},
+        {"GIF", "GIF89a\x01\0\x01\0\0\0\0;",
+         "Input image file %s is not an image Velmora reads (PPM, PGM, PNG, TIFF, FITS or "
+         "JPEG).\n"},
+    };
+    for (const program& p : programs) {
+        for (const row& r : rows) {
+            const std::string dir = make_temp_dir();
+            const std::string img = dir + "/in.ppm";
+            write_file(img, r.bytes);
+            const auto before = folder_contents(dir);
+            const timed_result t = run_timed(p.bin, command(img, dir + "/map.ppm", p.good));
+            std::string message = r.message;
+            message.replace(message.find("%s"), 2, img);
+            const std::string what = short_name(p) + ": " + r.label;
+            expect_rejected(t, message, dir, before, what);
+            EXPECT_LT(t.seconds, 1.0) << what;
+        }
+    }
+    EXPECT_LT(largest_child_rss_kb(), 512 * 1024);
 }

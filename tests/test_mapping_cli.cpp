@@ -427,7 +427,12 @@ TEST(MappingRun, ReportsEachFailureOnceAndWritesNothing)
          "Cannot open input image file " + s.dir + "/missing.ppm.\n",
          ""},
         {s.dir, {}, {}, "Cannot open input image file " + s.dir + ".\n", ""},
-        {text, {}, {}, "Input image file " + text + " is not a binary PPM or PGM image.\n", ""},
+        {text,
+         {},
+         {},
+         "Input image file " + text +
+             " is not an image Velmora reads (PPM, PGM, PNG, TIFF, FITS or JPEG).\n",
+         ""},
         {truncated, {}, {}, "Input image file " + truncated + " is truncated.\n", width_line},
         {dark, {}, {&velmora}, no_bright, "width = 20   height = 20\n"},
         {s.img, {{"ITHR", "255"}}, {&velmora}, no_bright, width_line},

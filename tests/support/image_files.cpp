@@ -85,21 +85,28 @@ std::vector<png_byte> pack_row(const std::vector<unsigned>& values, int bits)
     return row;
 }
 
-bool write_png_rows(png_file& w, int width, int height, int bits, int type, bool interlaced,
-                    const std::vector<std::vector<unsigned>>& rows)
+// libpng leaves by longjmp on failure: nothing here needs freeing.
+bool write_packed(png_file& w, int width, int height, int bits, int type, bool interlaced,
+                  png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(w.png))) return false;
     png_set_IHDR(w.png, w.info, width, height, bits, type,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
     png_write_info(w.png, w.info);
+    png_write_image(w.png, rows);
+    png_write_end(w.png, nullptr);
+    return true;
+}
+
+bool write_png_rows(png_file& w, int width, int height, int bits, int type, bool interlaced,
+                    const std::vector<std::vector<unsigned>>& rows)
+{
     std::vector<std::vector<png_byte>> packed;
     std::vector<png_bytep> pointers;
     for (const auto& r : rows) packed.push_back(pack_row(r, bits));
     for (auto& r : packed) pointers.push_back(r.data());
-    png_write_image(w.png, pointers.data());
-    png_write_end(w.png, nullptr);
-    return true;
+    return write_packed(w, width, height, bits, type, interlaced, pointers.data());
 }
 
 int png_type(int channels)
@@ -291,8 +298,9 @@ struct jpeg_failure {
     std::longjmp(static_cast<jpeg_failure*>(info->client_data)->escape, 1);
 }
 
+// libjpeg leaves these by longjmp on failure: nothing in them needs freeing.
 bool compress(jpeg_compress_struct& info, jpeg_failure& failure, std::FILE* f, const picture& p,
-              int quality)
+              int quality, JSAMPLE* row)
 {
     if (setjmp(failure.escape)) return false;
     jpeg_create_compress(&info);
@@ -304,33 +312,35 @@ bool compress(jpeg_compress_struct& info, jpeg_failure& failure, std::FILE* f, c
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(p.width) * p.channels);
+    const size_t n = static_cast<size_t>(p.width) * p.channels;
     for (int y = 0; y < p.height; y++) {
-        for (size_t i = 0; i < row.size(); i++)
-            row[i] = static_cast<JSAMPLE>(p.samples[y * row.size() + i]);
-        JSAMPROW r = row.data();
+        for (size_t i = 0; i < n; i++) row[i] = static_cast<JSAMPLE>(p.samples[y * n + i]);
+        JSAMPROW r = row;
         jpeg_write_scanlines(&info, &r, 1);
     }
     jpeg_finish_compress(&info);
     return true;
 }
 
-bool decompress(jpeg_decompress_struct& info, jpeg_failure& failure, std::FILE* f,
-                std::vector<unsigned char>& rgb)
+bool decompress_header(jpeg_decompress_struct& info, jpeg_failure& failure, std::FILE* f)
 {
     if (setjmp(failure.escape)) return false;
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, f);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    return true;
+}
+
+// Decodes into `samples`, output_components a pixel.
+bool decompress_rows(jpeg_decompress_struct& info, jpeg_failure& failure, JSAMPLE* samples)
+{
+    if (setjmp(failure.escape)) return false;
     jpeg_start_decompress(&info);
-    const int n = info.output_components;
-    std::vector<JSAMPLE> row(static_cast<size_t>(info.output_width) * n);
+    const size_t n = static_cast<size_t>(info.image_width) * info.output_components;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW r = row.data();
+        JSAMPROW r = samples + info.output_scanline * n;
         jpeg_read_scanlines(&info, &r, 1);
-        for (size_t x = 0; x < info.output_width; x++)
-            for (int c = 0; c < 3; c++) rgb.push_back(row[x * n + (n == 1 ? 0 : c)]);
     }
     jpeg_finish_decompress(&info);
     return true;
@@ -347,7 +357,8 @@ bool write_jpeg_file(const std::string& path, const picture& p, int quality)
     info.err = jpeg_std_error(&failure.manager);
     info.client_data = &failure;
     failure.manager.error_exit = jpeg_escape;
-    const bool ok = compress(info, failure, f, p, quality);
+    std::vector<JSAMPLE> row(static_cast<size_t>(p.width) * p.channels);
+    const bool ok = compress(info, failure, f, p, quality, row.data());
     jpeg_destroy_compress(&info);
     return std::fclose(f) == 0 && ok;
 }
@@ -362,7 +373,15 @@ std::vector<unsigned char> libjpeg_rgb(const std::string& path)
     info.err = jpeg_std_error(&failure.manager);
     info.client_data = &failure;
     failure.manager.error_exit = jpeg_escape;
-    if (!decompress(info, failure, f, rgb)) rgb.clear();
+    std::vector<JSAMPLE> samples;
+    if (decompress_header(info, failure, f)) {
+        const int n = info.num_components == 1 ? 1 : 3;
+        samples.resize(static_cast<size_t>(info.image_width) * info.image_height * n);
+        if (decompress_rows(info, failure, samples.data())) {
+            for (size_t i = 0; i < samples.size() / n; i++)
+                for (int c = 0; c < 3; c++) rgb.push_back(samples[i * n + (n == 1 ? 0 : c)]);
+        }
+    }
     jpeg_destroy_decompress(&info);
     std::fclose(f);
     return rgb;
