@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "read_image.h"
 #include "ppm_write.h"
+#include "read_image.h"
 #include "replace_file.h"
 
 bool read_input_image(const char* path, rgb_image& img)
