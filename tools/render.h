@@ -20,6 +20,17 @@ namespace render
 constexpr double pi = 3.14159265358979323846;
 constexpr double deg = pi / 180.0;
 
+// A moon's shadow: a black disk on the planet, in image coordinates.
+struct dark_disk {
+    double x = 0.0, y = 0.0, r = 0.0;
+};
+
+// A dark spot fixed on the planet: a cap of angular radius radius_deg about (lat, west lon)
+// whose brightness is multiplied by (1 - depth), the edge softened over its outer fifth.
+struct dark_marking {
+    double lat_deg = 0.0, west_lon_deg = 0.0, radius_deg = 10.0, depth = 0.5;
+};
+
 // One observation of the planet. The defaults make a 640 x 480 full disk
 // with its centre at the image centre.
 struct disk_scene {
@@ -41,6 +52,14 @@ struct disk_scene {
     bool sun_at_point = false;
     double sun_lat_deg = 0.0;
     double sun_west_lon_deg = 0.0;
+    // What a real frame adds. The defaults leave the scene as above.
+    double sky_gx = 0.0, sky_gy = 0.0;   // sky gradient per pixel right and down, from the
+                                         // image centre ((width-1)/2, (height-1)/2)
+    double blur_sigma = 0.0;             // Gaussian seeing blur, px
+    double noise_sigma = 0.0;            // Gaussian noise per sample, 0...255 counts
+    unsigned long long noise_seed = 1;   // the same seed gives the same noise
+    std::vector<dark_disk> shadows;      // moon shadows: black on the planet
+    std::vector<dark_marking> markings;  // dark spots on the planet's surface
 };
 
 // A point in the viewer frame; on the visible hemisphere z3 >= 0.
@@ -119,7 +138,13 @@ limb_points disk_limb_points(const disk_scene& scene);
 // texture * limb darkening on the lit side; their mean is rounded to nearest.
 // Empty when the scene is unusable (size or radii not positive, supersample
 // below 1, a value not finite).
+// With blur, each channel is convolved with the Gaussian after sampling; with noise, a
+// deterministic Gaussian value (seeded by noise_seed) is added to each sample before rounding.
 std::vector<unsigned char> render_disk(const disk_scene& scene);
+
+// The same scene at 16 bits: each sample v (0...255 before rounding) becomes v * 257 rounded
+// to nearest, 0...65535, so that a 16-bit frame holds more than an 8-bit one.
+std::vector<unsigned short> render_disk16(const disk_scene& scene);
 
 // How a raster is written. maxval 255: one byte a sample; 65535: each sample
 // v as v * 257, two bytes, most significant first. grey: P5 with the GREEN
@@ -139,5 +164,12 @@ std::vector<unsigned char> encode_ppm(int w, int h, const std::vector<unsigned c
 // Writes encode_ppm's bytes to path; false when they are empty or a write fails.
 bool write_ppm_file(const std::string& path, int w, int h, const std::vector<unsigned char>& rgb,
                     const ppm_encoding& enc = {});
+
+// A 16-bit raster (render_disk16) as a binary Netpbm file with maxval 65535, P6 or (grey: the
+// green channel) P5. Empty / false as encode_ppm and write_ppm_file.
+std::vector<unsigned char> encode_ppm16(int w, int h, const std::vector<unsigned short>& rgb,
+                                        bool grey = false);
+bool write_ppm16_file(const std::string& path, int w, int h, const std::vector<unsigned short>& rgb,
+                      bool grey = false);
 
 }  // namespace render

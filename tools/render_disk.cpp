@@ -16,6 +16,10 @@ constexpr const char* usage_text =
     "usage: render_disk --out FILE [--size WxH] [--centre X,Y] [--radius R]\n"
     "         [--polar-radius R] [--posangle DEG] [--cm DEG] [--b0 DEG] [--beta B]\n"
     "         [--phase DEG] [--supersample N] [--sky V] [--maxval 255|65535] [--grey]\n"
+    "         [--sky-gradient GX,GY] [--blur SIGMA] [--noise SIGMA] [--seed N]\n"
+    "         [--shadow X,Y,R]... [--marking LAT,LON,RADIUS,DEPTH]... [--depth 8|16]\n"
+    "--depth 16 renders 16-bit samples (v * 257 before rounding); --maxval 65535 stores the\n"
+    "8-bit samples at 16 bits.\n"
     "Prints the east, west, north and south limb points (x y) of the disk.\n";
 
 constexpr long long max_pixels = 200000000;  // 600 MB of raster
@@ -28,6 +32,7 @@ struct options {
     bool radius_given = false;
     bool polar_given = false;
     bool help = false;
+    int depth = 8;
 };
 
 bool read_double(const char* text, double& v)
@@ -47,6 +52,20 @@ bool read_int(const char* text, int& v)
     const long n = std::strtol(text, &end, 10);
     if (*end != '\0' || errno != 0 || n < -1000000000L || n > 1000000000L) return false;
     v = static_cast<int>(n);
+    return true;
+}
+
+// Comma-separated numbers, exactly n of them.
+bool read_list(const char* text, double* out, int n)
+{
+    std::string rest = text;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t comma = rest.find(',');
+        if ((i < n - 1) != (comma != std::string::npos)) return false;
+        const std::string part = rest.substr(0, comma);
+        if (!read_double(part.c_str(), out[i])) return false;
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    }
     return true;
 }
 
@@ -75,8 +94,10 @@ bool read_centre(const char* text, double& x, double& y)
 bool takes_value(const std::string& flag)
 {
     static constexpr const char* flags[] = {
-        "--out", "--size", "--centre", "--radius",      "--polar-radius", "--posangle", "--cm",
-        "--b0",  "--beta", "--phase",  "--supersample", "--sky",          "--maxval"};
+        "--out",         "--size", "--centre", "--radius",       "--polar-radius",
+        "--posangle",    "--cm",   "--b0",     "--beta",         "--phase",
+        "--supersample", "--sky",  "--maxval", "--sky-gradient", "--blur",
+        "--noise",       "--seed", "--shadow", "--marking",      "--depth"};
     for (const char* f : flags)
         if (flag == f) return true;
     return false;
@@ -128,6 +149,26 @@ std::string read_flag(int argc, char** argv, int& i, options& o)
         ok = read_int(value, s.supersample);
     } else if (flag == "--sky") {
         ok = read_double(value, s.sky);
+    } else if (flag == "--sky-gradient") {
+        ok = read_centre(value, s.sky_gx, s.sky_gy);
+    } else if (flag == "--blur") {
+        ok = read_double(value, s.blur_sigma);
+    } else if (flag == "--noise") {
+        ok = read_double(value, s.noise_sigma);
+    } else if (flag == "--seed") {
+        int seed = 0;
+        ok = read_int(value, seed) && seed >= 0;
+        s.noise_seed = static_cast<unsigned long long>(seed);
+    } else if (flag == "--shadow") {
+        double v[3];
+        ok = read_list(value, v, 3);
+        s.shadows.push_back({v[0], v[1], v[2]});
+    } else if (flag == "--marking") {
+        double v[4];
+        ok = read_list(value, v, 4);
+        s.markings.push_back({v[0], v[1], v[2], v[3]});
+    } else if (flag == "--depth") {
+        ok = read_int(value, o.depth);
     } else {  // --maxval
         ok = read_int(value, o.enc.maxval);
     }
@@ -156,6 +197,14 @@ const char* complete_and_check(options& o)
     if (s.supersample < 1 || s.supersample > 16) return "--supersample must lie within 1...16";
     if (s.sky < 0.0 || s.sky > 255.0) return "--sky must lie within 0...255";
     if (o.enc.maxval != 255 && o.enc.maxval != 65535) return "--maxval must be 255 or 65535";
+    if (o.depth != 8 && o.depth != 16) return "--depth must be 8 or 16";
+    if (s.blur_sigma < 0.0 || s.blur_sigma > 50.0) return "--blur must lie within 0...50";
+    if (s.noise_sigma < 0.0 || s.noise_sigma > 255.0) return "--noise must lie within 0...255";
+    for (const render::dark_disk& d : s.shadows)
+        if (!(d.r > 0.0)) return "--shadow radius must be positive";
+    for (const render::dark_marking& m : s.markings)
+        if (!(m.radius_deg > 0.0) || m.depth < 0.0 || m.depth > 1.0)
+            return "--marking needs a positive radius and a depth within 0...1";
     return nullptr;
 }
 
@@ -189,10 +238,17 @@ int main(int argc, char** argv)
     }
     if (const char* err = complete_and_check(o)) return fail(err);
 
-    const std::vector<unsigned char> rgb = render::render_disk(o.scene);
-    if (rgb.empty()) return fail("cannot render this scene");
-    if (!render::write_ppm_file(o.out, o.scene.width, o.scene.height, rgb, o.enc))
-        return fail("cannot write " + o.out + ": " + std::strerror(errno));
+    bool written = false;
+    if (o.depth == 16) {
+        const std::vector<unsigned short> rgb = render::render_disk16(o.scene);
+        if (rgb.empty()) return fail("cannot render this scene");
+        written = render::write_ppm16_file(o.out, o.scene.width, o.scene.height, rgb, o.enc.grey);
+    } else {
+        const std::vector<unsigned char> rgb = render::render_disk(o.scene);
+        if (rgb.empty()) return fail("cannot render this scene");
+        written = render::write_ppm_file(o.out, o.scene.width, o.scene.height, rgb, o.enc);
+    }
+    if (!written) return fail("cannot write " + o.out + ": " + std::strerror(errno));
     print_limb_points(o.scene);
     return 0;
 }

@@ -58,3 +58,38 @@ bool write_ppm_file(const std::string& path, int w, int h, const std::vector<uns
 }
 
 }  // namespace render
+
+namespace render
+{
+
+std::vector<unsigned char> encode_ppm16(int w, int h, const std::vector<unsigned short>& rgb,
+                                        bool grey)
+{
+    if (w <= 0 || h <= 0) return {};
+    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    if (rgb.size() / 3 != pixels || rgb.size() % 3 != 0) return {};
+    const std::string header = std::string(grey ? "P5\n" : "P6\n") + std::to_string(w) + " " +
+                               std::to_string(h) + "\n65535\n";
+    std::vector<unsigned char> out(header.begin(), header.end());
+    out.reserve(header.size() + pixels * (grey ? 2 : 6));
+    for (std::size_t i = 0; i < pixels; ++i)
+        for (int c = grey ? 1 : 0; c < (grey ? 2 : 3); ++c) {
+            out.push_back(static_cast<unsigned char>(rgb[3 * i + c] >> 8));
+            out.push_back(static_cast<unsigned char>(rgb[3 * i + c] & 0xffu));
+        }
+    return out;
+}
+
+bool write_ppm16_file(const std::string& path, int w, int h, const std::vector<unsigned short>& rgb,
+                      bool grey)
+{
+    const std::vector<unsigned char> bytes = encode_ppm16(w, h, rgb, grey);
+    if (bytes.empty()) return false;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    return written && closed;
+}
+
+}  // namespace render
