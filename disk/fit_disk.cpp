@@ -1,0 +1,298 @@
+// The disk fit: sky, a rough circle, limb points in two passes and the least-squares outline.
+#include "fit_disk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "coarse_disk.h"
+#include "edge_bias.h"
+#include "limb_ellipse.h"
+#include "limb_profiles.h"
+#include "sky_estimate.h"
+
+namespace
+{
+
+constexpr double pi = 3.141592653589793;
+constexpr double rad_per_deg = pi / 180;
+
+std::vector<point2> positions(const std::vector<limb_point>& pts)
+{
+    std::vector<point2> p(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) p[i] = pts[i].p;
+    return p;
+}
+
+double median_width(const std::vector<limb_point>& pts, const std::vector<char>* use)
+{
+    std::vector<double> w;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        if (!use || (*use)[i]) w.push_back(pts[i].width);
+    if (w.empty()) return 1;
+    const std::size_t k = w.size() / 2;
+    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(k), w.end());
+    return w[k];
+}
+
+// Drops the points of 10-degree sectors where the profiles dip below the sky beyond the edge
+// more than the best half of the sectors do: there the edge is the terminator of a nearly full
+// disk, with a strip of unlit planet between it and the sky.
+std::vector<limb_point> without_dark_strips(const std::vector<limb_point>& pts, double sky_level,
+                                            double noise)
+{
+    constexpr int sectors = 36;
+    std::vector<std::vector<double>> dips(sectors);
+    auto sector_of = [](double a) {
+        return std::clamp(static_cast<int>(a / (2 * pi) * sectors), 0, sectors - 1);
+    };
+    for (const limb_point& p : pts) dips[sector_of(p.angle)].push_back(p.dip);
+    std::vector<double> median(sectors, NAN), filled;
+    for (int s = 0; s < sectors; ++s) {
+        std::vector<double>& d = dips[s];
+        if (d.size() < 3) continue;
+        std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+        median[s] = d[d.size() / 2];
+        filled.push_back(median[s]);
+    }
+    if (filled.size() < 4) return pts;
+    std::sort(filled.begin(), filled.end());
+    const double reference = filled[filled.size() * 3 / 4];
+    const double limit = reference - std::max({0.25 * sky_level, 0.5 * noise, 0.3 * 257});
+    std::vector<limb_point> out;
+    for (const limb_point& p : pts) {
+        const double m = median[sector_of(p.angle)];
+        if (!(m < limit)) out.push_back(p);
+    }
+    return out.size() >= 30 ? out : pts;
+}
+
+// The linear limb-darkening coefficient from the median brightness ratio of the edge points used
+// between the plan's two depths.
+double limb_darkening(const std::vector<limb_point>& pts, const std::vector<char>& use,
+                      const profile_plan& plan, double radius)
+{
+    std::vector<double> q;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        if (use[i] && pts[i].near > 0 && pts[i].far > 0) q.push_back(pts[i].near / pts[i].far);
+    if (q.size() < 10) return 0;
+    std::nth_element(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(q.size() / 2), q.end());
+    return limb_darkening_from_ratio(q[q.size() / 2], mu_at_depth(plan.depth_near, radius),
+                                     mu_at_depth(plan.depth_far, radius));
+}
+
+// The better of two fits of the same points: more points kept, then the smaller residual.
+bool better(const outline_fit& a, const outline_fit& b)
+{
+    if (!b.ok) return a.ok;
+    if (!a.ok) return false;
+    if (a.used != b.used) return a.used > b.used;
+    return a.rms < b.rms;
+}
+
+// Fits with the axes free to turn, from four starting directions.
+outline_fit fit_turning(const std::vector<point2>& pts, ellipse start, outline_model m,
+                        double ratio, double reach)
+{
+    outline_fit best;
+    for (int k = 0; k < 4; ++k) {
+        ellipse s = start;
+        s.pa = k * 45 * rad_per_deg;
+        s.rp = s.ra * ratio;
+        const outline_fit f = fit_outline(pts, s, m, reach);
+        if (better(f, best)) best = f;
+    }
+    return best;
+}
+
+struct chosen_fit {
+    outline_fit fit;
+    bool pa_fitted = false;
+};
+
+// Whether the fitted rp/ra is below 0.98 by more than three of its standard errors, the errors
+// widened for neighbouring edge points that share the same pixels and texture.
+bool significantly_oblate(const outline_fit& f, double width)
+{
+    const double perimeter = pi * (f.e.ra + f.e.rp);
+    const double independent = perimeter / std::max(1.0, width);
+    const double widen = std::sqrt(std::max(1.0, f.used / independent));
+    const double ratio = std::min(f.e.rp / f.e.ra, f.e.ra / f.e.rp);
+    return ratio < 0.98 - 3 * f.ratio_sigma * widen;
+}
+
+chosen_fit fit_model(const std::vector<point2>& pts, ellipse start, const fit_options& o,
+                     double reach, double width)
+{
+    chosen_fit c;
+    const double pa = o.pa_deg * rad_per_deg;
+    if (o.pa_given && o.flattening_given) {
+        start.pa = pa;
+        start.rp = start.ra * (1 - o.flattening);
+        c.fit = fit_outline(pts, start, outline_model::fixed_shape, reach);
+        return c;
+    }
+    if (o.flattening_given) {
+        if (o.flattening == 0) {
+            start.rp = start.ra;
+            start.pa = 0;
+            c.fit = fit_outline(pts, start, outline_model::circle, reach);
+            return c;
+        }
+        c.fit = fit_turning(pts, start, outline_model::fixed_ratio, 1 - o.flattening, reach);
+        c.pa_fitted = true;
+        return c;
+    }
+    ellipse round = start;
+    round.rp = round.ra = std::sqrt(start.ra * start.rp);
+    round.pa = o.pa_given ? pa : 0;
+    const outline_fit circle = fit_outline(pts, round, outline_model::circle, reach);
+    outline_fit oval;
+    if (o.pa_given) {
+        ellipse s = circle.ok ? circle.e : round;
+        s.pa = pa;
+        oval = fit_outline(pts, s, outline_model::fixed_pa, reach);
+    } else {
+        const ellipse s = circle.ok ? circle.e : round;
+        oval = fit_turning(pts, s, outline_model::free, 0.97, reach);
+    }
+    if (oval.ok && significantly_oblate(oval, width)) {
+        c.fit = oval;
+        c.pa_fitted = !o.pa_given;
+        return c;
+    }
+    c.fit = circle;
+    return c;
+}
+
+// Fraction of the outline inside the frame.
+double visible_fraction(const ellipse& e, int w, int h)
+{
+    constexpr int n = 720;
+    int in = 0;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * pi * i / n;
+        const double ux = std::cos(a), uy = -std::sin(a);
+        const double r = outline_distance(e, ux, uy);
+        const double x = e.x + r * ux, y = e.y + r * uy;
+        in += x >= 0 && y >= 0 && x <= w - 1.0 && y <= h - 1.0;
+    }
+    return static_cast<double>(in) / n;
+}
+
+// Fraction of 5-degree sectors around the centre that hold a point used by the fit.
+double sector_coverage(const std::vector<point2>& pts, const outline_fit& f)
+{
+    constexpr int sectors = 72;
+    std::vector<char> hit(sectors, 0);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (!f.inlier[i]) continue;
+        double a = std::atan2(f.e.y - pts[i].y, pts[i].x - f.e.x);
+        if (a < 0) a += 2 * pi;
+        hit[std::min(sectors - 1, static_cast<int>(a / (2 * pi) * sectors))] = 1;
+    }
+    int n = 0;
+    for (char c : hit) n += c;
+    return static_cast<double>(n) / sectors;
+}
+
+double normalized_pa_deg(double pa_rad)
+{
+    double d = std::fmod(pa_rad / rad_per_deg, 180.0);
+    if (d <= -90) d += 180;
+    if (d > 90) d -= 180;
+    return d;
+}
+
+}  // namespace
+
+const char* fit_failure_text(fit_status s)
+{
+    switch (s) {
+        case fit_status::ok:
+            return "ok";
+        case fit_status::no_disk:
+            return "no planet disk found in the frame";
+        case fit_status::too_little_limb:
+            return "too little of the limb is visible to fit";
+        case fit_status::not_a_disk:
+            return "the bright region's outline is not a disk";
+    }
+    return "unknown";
+}
+
+fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
+{
+    if (f.width < 8 || f.height < 8 ||
+        f.rgb.size() != static_cast<std::size_t>(f.width) * f.height * 3)
+        return fit_status::no_disk;
+    const sky_model sky = estimate_sky(f);
+    coarse_disk coarse;
+    const coarse_status cs = find_coarse_disk(f, sky, o.ithr_given ? o.ithr * 257 : -1, coarse);
+    if (cs == coarse_status::no_disk) return fit_status::no_disk;
+    if (cs == coarse_status::no_outline) return fit_status::not_a_disk;
+
+    // First pass: a wide window around the rough circle; the consensus circle picks the limb
+    // among the terminator, shadows and whatever else the rays crossed.
+    const double r0 = coarse.circle.ra;
+    profile_plan plan;
+    plan.guide = coarse.circle;
+    plan.half_window = 0.12 * r0 + 2 * coarse.grid_step + 24;
+    plan.rays = 720;
+    plan.contrast = coarse.disk_level;
+    const std::vector<limb_point> first = find_limb_points(f, sky, plan);
+    // Too few limb points: the frame's border hides the limb, or the outline is no circle.
+    const fit_status scarce =
+        coarse.touches_border ? fit_status::too_little_limb : fit_status::not_a_disk;
+    if (first.size() < 30) return scarce;
+    const std::vector<point2> first_p = positions(first);
+    ellipse start;
+    const double tol = std::max(1.5, 0.05 * r0);
+    if (!consensus_circle(first_p, tol, 30, start)) return scarce;
+    const double width1 = median_width(first, nullptr);
+    const chosen_fit fit1 = fit_model(first_p, start, o, tol, width1);
+    if (!fit1.fit.ok) return fit_status::not_a_disk;
+
+    // Second pass: many rays, a narrow window around the first outline.
+    plan.guide = fit1.fit.e;
+    plan.half_window = 6 + 3.5 * width1;
+    const double r1 = std::max(fit1.fit.e.ra, fit1.fit.e.rp);
+    plan.rays = std::clamp(static_cast<int>(2 * pi * r1), 720, 2048);
+    plan.depth_near = 1.5 * width1 + 1;
+    plan.depth_far = 0.35 * r1;
+    const std::vector<limb_point> second = without_dark_strips(
+        find_limb_points(f, sky, plan), sky_at(sky, fit1.fit.e.x, fit1.fit.e.y), sky.noise);
+    if (second.size() < 30) return scarce;
+    const std::vector<point2> second_p = positions(second);
+    const double reach = std::max(1.0, 4 * fit1.fit.rms);
+    const chosen_fit fit2 = fit_model(second_p, fit1.fit.e, o, reach, width1);
+    if (!fit2.fit.ok) return fit_status::not_a_disk;
+
+    ellipse e = fit2.fit.e;
+    const double r = 0.5 * (e.ra + e.rp);
+    if (fit2.fit.rms > 1.0 + 0.01 * r || fit2.fit.used < 0.5 * static_cast<double>(second.size()))
+        return fit_status::not_a_disk;
+    if (visible_fraction(e, f.width, f.height) < 0.6) return fit_status::too_little_limb;
+    if (sector_coverage(second_p, fit2.fit) < 0.25) return fit_status::too_little_limb;
+
+    const double width2 = median_width(second, &fit2.fit.inlier);
+    const double beta = limb_darkening(second, fit2.fit.inlier, plan, r);
+    const double bias = limb_edge_bias(width2, beta, r).bias;
+    e.ra += bias;
+    e.rp = o.flattening_given ? e.ra * (1 - o.flattening) : e.rp + bias;
+    if (fit2.pa_fitted && e.rp > e.ra) {
+        std::swap(e.ra, e.rp);
+        e.pa += pi / 2;
+    }
+    out.x = e.x;
+    out.y = e.y;
+    out.ra = e.ra;
+    out.rp = e.rp;
+    const bool round = e.ra == e.rp && !o.pa_given;
+    out.pa_deg = round ? 0.0 : (fit2.pa_fitted ? normalized_pa_deg(e.pa) : o.pa_deg);
+    out.pa_fitted = fit2.pa_fitted;
+    out.sky = sky_at(sky, e.x, e.y) / 257;
+    out.rms = fit2.fit.rms;
+    out.edge_points = fit2.fit.used;
+    return fit_status::ok;
+}

@@ -1,0 +1,32 @@
+// Finding the planet's disk in a frame: centre, radii and orientation from a least-squares fit of
+// the limb located to a fraction of a pixel.
+#pragma once
+
+#include "frame.h"
+
+struct fit_options {
+    bool pa_given = false;  // fix the axes at pa_deg (north pole, counterclockwise from up)
+    double pa_deg = 0;
+    bool flattening_given = false;  // fix rp = ra * (1 - flattening)
+    double flattening = 0;
+    bool ithr_given = false;  // planet/sky separation by hand instead of from the frame
+    double ithr = 0;          // 0...255 scale, on the mean of the three channels
+};
+
+struct disk_fit {
+    double x = 0, y = 0;  // centre: x to the right, y down, integer positions at pixel centres
+    double ra = 0;        // equatorial radius, px
+    double rp = 0;        // polar radius, px
+    double pa_deg = 0;    // north pole direction, counterclockwise from up, (-90, 90]
+    bool pa_fitted = false;
+    double sky = 0;  // background level at the disk centre, 0...255 scale
+    double rms = 0;  // RMS distance of the edge points used from the fitted outline, px
+    int edge_points = 0;
+};
+
+enum class fit_status { ok, no_disk, too_little_limb, not_a_disk };
+
+fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out);
+
+// One line (no newline) saying why a fit failed; "ok" for fit_status::ok.
+const char* fit_failure_text(fit_status s);

@@ -1,0 +1,116 @@
+// Sky level and gradient from the border strip of a frame.
+#include "sky_estimate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "frame_luminance.h"
+
+namespace
+{
+
+struct sky_sample {
+    double x, y, v;
+};
+
+// Pixels of the strip along the edges, thinned so that big frames stay cheap.
+std::vector<sky_sample> border_samples(const frame& f)
+{
+    const int w = f.width, h = f.height;
+    const int strip = std::max(2, std::min(w, h) / 40);
+    const long long perimeter = 2LL * (w + h);
+    const int step = static_cast<int>(std::max(1LL, perimeter * strip / 60000));
+    std::vector<sky_sample> out;
+    auto take = [&](int x, int y) {
+        out.push_back({static_cast<double>(x), static_cast<double>(y), luminance_at(f, x, y)});
+    };
+    for (int y = 0; y < h; ++y) {
+        if (y < strip || y >= h - strip) {
+            for (int x = 0; x < w; x += step) take(x, y);
+        } else if (y % step == 0) {
+            for (int x = 0; x < strip && x < w; ++x) take(x, y);
+            for (int x = std::max(strip, w - strip); x < w; ++x) take(x, y);
+        }
+    }
+    return out;
+}
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty()) return 0;
+    const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1)));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+}
+
+// Least squares plane through the samples marked in use; false when degenerate.
+bool fit_plane(const std::vector<sky_sample>& s, const std::vector<char>& use, sky_model& m)
+{
+    double n = 0, sx = 0, sy = 0, sv = 0, sxx = 0, syy = 0, sxy = 0, sxv = 0, syv = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!use[i]) continue;
+        const double x = s[i].x - m.x0, y = s[i].y - m.y0, v = s[i].v;
+        n += 1;
+        sx += x;
+        sy += y;
+        sv += v;
+        sxx += x * x;
+        syy += y * y;
+        sxy += x * y;
+        sxv += x * v;
+        syv += y * v;
+    }
+    if (n < 3) return false;
+    // Normal equations of v = a + b x + c y, solved by Cramer's rule.
+    const double a11 = n, a12 = sx, a13 = sy, a22 = sxx, a23 = sxy, a33 = syy;
+    const double det = a11 * (a22 * a33 - a23 * a23) - a12 * (a12 * a33 - a23 * a13) +
+                       a13 * (a12 * a23 - a22 * a13);
+    if (!(std::fabs(det) > 1e-12 * n * n * n)) {
+        m.level = sv / n;
+        m.gx = m.gy = 0;
+        return true;
+    }
+    const double da = sv * (a22 * a33 - a23 * a23) - a12 * (sxv * a33 - a23 * syv) +
+                      a13 * (sxv * a23 - a22 * syv);
+    const double db = a11 * (sxv * a33 - a23 * syv) - sv * (a12 * a33 - a23 * a13) +
+                      a13 * (a12 * syv - sxv * a13);
+    const double dc = a11 * (a22 * syv - sxv * a23) - a12 * (a12 * syv - sxv * a13) +
+                      sv * (a12 * a23 - a22 * a13);
+    m.level = da / det;
+    m.gx = db / det;
+    m.gy = dc / det;
+    return true;
+}
+
+}  // namespace
+
+sky_model estimate_sky(const frame& f)
+{
+    sky_model m;
+    m.x0 = (f.width - 1) / 2.0;
+    m.y0 = (f.height - 1) / 2.0;
+    const std::vector<sky_sample> s = border_samples(f);
+    std::vector<double> v(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) v[i] = s[i].v;
+
+    // Start from the darker part: at least a fifth of the border is sky even when the planet
+    // fills the frame; the spread below that level gives the noise.
+    const double p05 = quantile(v, 0.05), p20 = quantile(v, 0.20);
+    const double floor_noise = 0.3 * 257;  // below a third of an 8-bit step the plane is exact
+    double sigma = std::max(floor_noise, (p20 - p05) / 0.80);
+    m.level = p20;
+    std::vector<char> use(s.size());
+    for (int round = 0; round < 6; ++round) {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            use[i] = std::fabs(s[i].v - sky_at(m, s[i].x, s[i].y)) <= 3.0 * sigma;
+        if (!fit_plane(s, use, m)) break;
+        std::vector<double> dev;
+        dev.reserve(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (use[i]) dev.push_back(std::fabs(s[i].v - sky_at(m, s[i].x, s[i].y)));
+        sigma = std::max(floor_noise, 1.4826 * quantile(dev, 0.5));
+    }
+    m.noise = sigma;
+    return m;
+}
