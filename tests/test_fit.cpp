@@ -1,0 +1,323 @@
+// The disk fit on rendered scenes with known geometry: accuracy per scene next to the classic
+// centroid-and-threshold-walk measurement, the refusals, and velmora_fit's command line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fit_disk.h"
+#include "render.h"
+#include "rgb_image.h"
+#include "segment.h"
+#include "walk_to_limb.h"
+
+namespace
+{
+
+frame frame_of(const render::disk_scene& s, int depth)
+{
+    frame f;
+    f.width = s.width;
+    f.height = s.height;
+    f.depth = depth;
+    if (depth == 16) {
+        const std::vector<unsigned short> v = render::render_disk16(s);
+        f.rgb.assign(v.begin(), v.end());
+    } else {
+        const std::vector<unsigned char> v = render::render_disk(s);
+        f.rgb.resize(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) f.rgb[i] = static_cast<uint16_t>(v[i] * 257);
+    }
+    return f;
+}
+
+// What the classic programs measure: the centroid of the pixels brighter than ithr and walks of
+// 0.1 px from it along the true axes until a sample is no longer bright.
+struct classic_measure {
+    bool ok = false;
+    double x = 0, y = 0, ra = 0, rp = 0;
+};
+
+classic_measure classic_of(const render::disk_scene& s, double ithr)
+{
+    classic_measure m;
+    const std::vector<unsigned char> raster = render::render_disk(s);
+    rgb_image img = malloc_rgb_image(s.width, s.height);
+    std::copy(raster.begin(), raster.end(), rgb_raster(img));
+    if (segment_disk(img, s.width, s.height, ithr, m.x, m.y)) {
+        double rh[4];
+        m.ok = true;
+        for (int k = 0; k < 4; ++k) {
+            unsigned char rgb[3] = {0, 0, 0};
+            limb_ray ray;
+            const double a = s.posangle_deg * render::deg + k * render::pi / 2;
+            m.ok = m.ok && walk_to_limb(img, s.width, s.height, m.x, m.y, a, ithr, rgb, ray);
+            rh[k] = ray.rh;
+        }
+        m.ra = 0.5 * (rh[0] + rh[2]);
+        m.rp = 0.5 * (rh[1] + rh[3]);
+    }
+    free_rgb_image(img, s.width, s.height);
+    return m;
+}
+
+render::disk_scene scene(int w, int h, double xc, double yc, double ra, double rp)
+{
+    render::disk_scene s;
+    s.width = w;
+    s.height = h;
+    s.xc = xc;
+    s.yc = yc;
+    s.ra = ra;
+    s.rp = rp;
+    s.cm_deg = 40;
+    s.b0_deg = -5;
+    s.beta = 0.5;
+    s.sky = 10;
+    return s;
+}
+
+struct fit_case {
+    const char* name;
+    render::disk_scene s;
+    fit_options o;
+    int depth;
+    bool oblate;  // the fit should report a fitted pa
+};
+
+// A planet as a camera sees it: seeing blur, noise and a sky with a gradient.
+render::disk_scene seen(render::disk_scene s, double blur, double noise, double sky, unsigned seed)
+{
+    s.blur_sigma = blur;
+    s.noise_sigma = noise;
+    s.noise_seed = seed;
+    s.sky = sky;
+    s.sky_gx = 6.0 / s.width;  // 6 counts across the frame
+    s.sky_gy = -4.0 / s.height;
+    return s;
+}
+
+fit_options with_pa(double pa)
+{
+    fit_options o;
+    o.pa_given = true;
+    o.pa_deg = pa;
+    return o;
+}
+
+std::vector<fit_case> scenes()
+{
+    std::vector<fit_case> c;
+    c.push_back({"round r150, sharp", scene(400, 360, 201.3, 178.6, 150, 150), {}, 8, false});
+    c.push_back({"round r150, blur 1.5, noise",
+                 seen(scene(400, 360, 197.8, 181.2, 150, 150), 1.5, 2, 12, 1),
+                 {},
+                 8,
+                 false});
+    c.push_back({"round r150, blur 3, sky 20",
+                 seen(scene(400, 360, 199.4, 180.7, 150, 150), 3, 2, 20, 2),
+                 {},
+                 8,
+                 false});
+    c.push_back({"round r45, blur 3",
+                 seen(scene(140, 120, 70.3, 58.9, 45, 45), 3, 1.5, 8, 3),
+                 {},
+                 8,
+                 false});
+    c.push_back({"round r40, blur 1",
+                 seen(scene(120, 110, 60.6, 54.2, 40, 40), 1, 1.5, 5, 4),
+                 {},
+                 8,
+                 false});
+    {
+        render::disk_scene s = seen(scene(480, 440, 241.7, 219.4, 200, 187), 1.5, 2, 10, 5);
+        s.posangle_deg = 25;
+        c.push_back({"oblate r200 f.065 pa 25", s, {}, 8, true});
+    }
+    {
+        render::disk_scene s = seen(scene(300, 260, 151.2, 128.3, 120, 108), 2, 2, 15, 6);
+        s.posangle_deg = -10;
+        c.push_back({"oblate r120 f.1 pa -10", s, {}, 8, true});
+    }
+    {
+        render::disk_scene s = seen(scene(400, 360, 200.6, 179.1, 150, 150), 1.5, 2, 10, 7);
+        s.shadows.push_back({230, 150, 18});
+        s.shadows.push_back({90, 160, 20});  // on the limb
+        c.push_back({"moon shadows, one on the limb", s, {}, 8, false});
+    }
+    {
+        render::disk_scene s = seen(scene(400, 360, 198.2, 181.5, 150, 150), 1.5, 2, 10, 8);
+        s.markings = {{0, 40, 15, 0.6}, {30, 100, 12, 0.7}, {-20, 330, 20, 0.5}, {50, 60, 10, 0.8}};
+        c.push_back({"dark markings, some on the limb", s, {}, 8, false});
+    }
+    {
+        render::disk_scene s = seen(scene(400, 360, 203.1, 177.7, 150, 150), 1.5, 2, 10, 9);
+        s.phase_deg = 40;
+        c.push_back({"gibbous 40", s, {}, 8, false});
+    }
+    {
+        // An oblate planet in a phase shows half its limb: the shape comes from the user.
+        render::disk_scene s = seen(scene(420, 380, 208.4, 186.1, 160, 150), 1.5, 2, 10, 10);
+        s.phase_deg = -30;
+        s.posangle_deg = 15;
+        fit_options o = with_pa(15);
+        o.flattening_given = true;
+        o.flattening = 0.0625;
+        c.push_back({"gibbous -30, oblate, pa and f given", s, o, 8, false});
+    }
+    {
+        render::disk_scene s = seen(scene(400, 360, 199.7, 180.4, 150, 150), 1.5, 2, 10, 11);
+        s.phase_deg = 120;
+        s.posangle_deg = -20;
+        c.push_back({"crescent 120, pa given", s, with_pa(-20), 8, false});
+    }
+    c.push_back({"cut by the border (70% visible)",
+                 seen(scene(400, 360, 150.4, 170.3, 180, 180), 1.5, 2, 10, 12),
+                 {},
+                 8,
+                 false});
+    c.push_back({"16-bit, blur 2, noise",
+                 seen(scene(400, 360, 200.2, 179.9, 150, 150), 2, 0.5, 10, 13),
+                 {},
+                 16,
+                 false});
+    {
+        render::disk_scene s = seen(scene(1400, 1300, 701.7, 648.2, 600, 561), 2, 2, 10, 14);
+        s.posangle_deg = 5;
+        s.supersample = 1;
+        c.push_back({"oblate r600 pa 5", s, {}, 8, true});
+    }
+    {
+        render::disk_scene s = seen(scene(3080, 3080, 1539.6, 1540.3, 1500, 1500), 2, 2, 10, 15);
+        s.supersample = 1;
+        c.push_back({"round r1500, blur 2", s, {}, 8, false});
+    }
+    return c;
+}
+
+TEST(FitDisk, RenderedScenesWithinTheirBounds)
+{
+    std::printf("%-34s %7s %7s %7s %7s | %9s %9s\n", "scene", "d_ctr", "d_ra", "d_rp", "d_pa",
+                "classic_c", "classic_r");
+    for (const fit_case& c : scenes()) {
+        SCOPED_TRACE(c.name);
+        const frame f = frame_of(c.s, c.depth);
+        disk_fit d;
+        const fit_status st = fit_disk(f, c.o, d);
+        EXPECT_EQ(st, fit_status::ok);
+        if (st != fit_status::ok) continue;
+        const double centre = std::hypot(d.x - c.s.xc, d.y - c.s.yc);
+        const double dra = d.ra - c.s.ra, drp = d.rp - c.s.rp;
+        const double dpa = d.pa_deg - c.s.posangle_deg;
+        const double bound = c.s.ra < 60 ? 0.5 : 0.25;
+        EXPECT_LT(centre, bound);
+        EXPECT_LT(std::fabs(dra), bound);
+        EXPECT_LT(std::fabs(drp), bound);
+        EXPECT_EQ(d.pa_fitted, c.oblate);
+        if (c.oblate) {
+            EXPECT_LT(std::fabs(dpa), 0.25);
+        }
+        EXPECT_GT(d.edge_points, 100);
+        EXPECT_NEAR(d.sky, c.s.sky, 1.0);
+
+        const classic_measure m = classic_of(c.s, c.s.sky + 15);
+        char classic_c[32] = "fails", classic_r[32] = "";
+        if (m.ok) {
+            std::snprintf(classic_c, sizeof classic_c, "%.2f",
+                          std::hypot(m.x - c.s.xc, m.y - c.s.yc));
+            std::snprintf(classic_r, sizeof classic_r, "%+.2f", m.ra - c.s.ra);
+        }
+        std::printf("%-34s %7.3f %+7.3f %+7.3f %+7.3f | %9s %9s\n", c.name, centre, dra, drp,
+                    c.oblate ? dpa : 0.0, classic_c, classic_r);
+    }
+}
+
+// A frame of sky (10 counts with a little pattern) and whatever `bright` marks at 180.
+frame flat_frame(int w, int h, const std::function<bool(int, int)>& bright)
+{
+    frame f;
+    f.width = w;
+    f.height = h;
+    f.rgb.resize(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = bright(x, y) ? 180 : 10 + (x * 7 + y * 13) % 5;
+            for (int c = 0; c < 3; ++c)
+                f.rgb[(static_cast<std::size_t>(y) * w + x) * 3 + c] =
+                    static_cast<uint16_t>(v * 257);
+        }
+    return f;
+}
+
+TEST(FitDisk, RefusesWhatIsNoFittableDisk)
+{
+    const struct {
+        const char* name;
+        frame f;
+        fit_status expected;
+    } cases[] = {
+        {"sky only", flat_frame(400, 360, [](int, int) { return false; }), fit_status::no_disk},
+        {"a square",
+         flat_frame(400, 360, [](int x, int y) { return x > 100 && x < 300 && y > 80 && y < 280; }),
+         fit_status::not_a_disk},
+        {"a bar",
+         flat_frame(400, 360, [](int x, int y) { return x > 50 && x < 350 && y > 150 && y < 210; }),
+         fit_status::not_a_disk},
+        {"54% of the limb in the frame",
+         frame_of(seen(scene(400, 360, 120.4, 150.3, 180, 180), 1.5, 2, 10, 21), 8),
+         fit_status::too_little_limb},
+        {"a disk beyond the corner",
+         frame_of(seen(scene(400, 360, -60, -50, 150, 150), 1.5, 2, 10, 22), 8),
+         fit_status::too_little_limb},
+    };
+    for (const auto& c : cases) {
+        disk_fit d;
+        EXPECT_EQ(fit_disk(c.f, {}, d), c.expected) << c.name;
+    }
+    disk_fit d;
+    EXPECT_EQ(fit_disk(frame{}, {}, d), fit_status::no_disk);
+}
+
+// The planet/sky threshold by hand: a threshold above the planet finds nothing, one just above
+// the sky finds the same disk as the automatic one.
+TEST(FitDisk, GivenThresholdReplacesTheAutomaticOne)
+{
+    const render::disk_scene s = seen(scene(400, 360, 201.3, 178.6, 150, 150), 1.5, 2, 10, 23);
+    const frame f = frame_of(s, 8);
+    fit_options o;
+    o.ithr_given = true;
+    o.ithr = 250;
+    disk_fit d;
+    EXPECT_EQ(fit_disk(f, o, d), fit_status::no_disk);
+    o.ithr = 30;
+    ASSERT_EQ(fit_disk(f, o, d), fit_status::ok);
+    EXPECT_LT(std::hypot(d.x - s.xc, d.y - s.yc), 0.25);
+    EXPECT_NEAR(d.ra, s.ra, 0.25);
+}
+
+// A round disk stays round, and with --flattening it takes the given shape and fits the axes.
+TEST(FitDisk, RoundDiskIsNotOblateAndFlatteningFixesTheShape)
+{
+    render::disk_scene s = seen(scene(480, 440, 241.7, 219.4, 200, 200), 2, 2, 10, 24);
+    disk_fit d;
+    ASSERT_EQ(fit_disk(frame_of(s, 8), {}, d), fit_status::ok);
+    EXPECT_EQ(d.ra, d.rp);
+    EXPECT_EQ(d.pa_deg, 0.0);
+    EXPECT_FALSE(d.pa_fitted);
+
+    s.rp = 190;
+    s.posangle_deg = -35;
+    fit_options o;
+    o.flattening_given = true;
+    o.flattening = 0.05;
+    ASSERT_EQ(fit_disk(frame_of(s, 8), o, d), fit_status::ok);
+    EXPECT_NEAR(d.rp / d.ra, 0.95, 1e-12);
+    EXPECT_TRUE(d.pa_fitted);
+    EXPECT_NEAR(d.pa_deg, -35, 0.25);
+    EXPECT_NEAR(d.ra, 200, 0.25);
+}
+
+}  // namespace

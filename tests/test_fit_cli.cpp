@@ -1,0 +1,164 @@
+// velmora_fit end to end: its output formats, its refusals and its use with velmora.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render.h"
+#include "run_program.h"
+
+namespace
+{
+
+// An oblate disk turned by 20 degrees, written as a 16-bit PPM.
+std::string oblate_frame(const std::string& dir)
+{
+    render::disk_scene s;
+    s.width = 420;
+    s.height = 380;
+    s.xc = 208.4;
+    s.yc = 186.1;
+    s.ra = 160;
+    s.rp = 148;
+    s.posangle_deg = 20;
+    s.sky = 12;
+    s.blur_sigma = 1.2;
+    s.noise_sigma = 1.5;
+    const std::string path = dir + "/oblate.ppm";
+    EXPECT_TRUE(render::write_ppm16_file(path, s.width, s.height, render::render_disk16(s)));
+    return path;
+}
+
+std::vector<double> numbers_in(const std::string& text)
+{
+    std::vector<double> v;
+    const std::regex number(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+         it != std::sregex_iterator(); ++it)
+        v.push_back(std::strtod(it->str().c_str(), nullptr));
+    return v;
+}
+
+TEST(FitCli, JsonHasExactlyTheKeysAndLimbPointsFollowTheAxes)
+{
+    const std::string dir = make_temp_dir();
+    const run_result r = run_program(VELMORA_FIT_BIN, {"--json", oblate_frame(dir)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+
+    std::vector<std::string> keys;
+    const std::regex key(R"|("([a-z_]+)":)|");
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), key);
+         it != std::sregex_iterator(); ++it)
+        keys.push_back((*it)[1]);
+    const std::vector<std::string> expected = {"x",         "y",    "ra",    "rp",          "pa",
+                                               "pa_fitted", "sky",  "rms",   "edge_points", "limb",
+                                               "east",      "west", "north", "south"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_NE(r.out.find("\"pa_fitted\": true"), std::string::npos);
+
+    // x y ra rp pa sky rms edge_points, then east, west, north, south as pairs
+    const std::vector<double> v = numbers_in(r.out);
+    ASSERT_EQ(v.size(), 16u);
+    const double x = v[0], y = v[1], ra = v[2], rp = v[3], pa = v[4] * 3.141592653589793 / 180;
+    EXPECT_NEAR(x, 208.4, 0.25);
+    EXPECT_NEAR(y, 186.1, 0.25);
+    EXPECT_NEAR(ra, 160, 0.25);
+    EXPECT_NEAR(rp, 148, 0.25);
+    EXPECT_NEAR(v[4], 20, 0.25);
+    EXPECT_NEAR(v[5], 12, 0.5);
+    const double limb[8] = {x + ra * std::cos(pa), y - ra * std::sin(pa), x - ra * std::cos(pa),
+                            y + ra * std::sin(pa), x - rp * std::sin(pa), y - rp * std::cos(pa),
+                            x + rp * std::sin(pa), y + rp * std::cos(pa)};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(v[8 + i], limb[i], 1e-9) << i;
+}
+
+TEST(FitCli, ForLinesAreTheLimbPointsOfEachProgram)
+{
+    const std::string dir = make_temp_dir();
+    const std::string img = oblate_frame(dir);
+    const std::vector<double> all = numbers_in(run_program(VELMORA_FIT_BIN, {"--json", img}).out);
+    ASSERT_EQ(all.size(), 16u);
+    const run_result east_west = run_program(VELMORA_FIT_BIN, {"--for", "velmora", img});
+    const run_result north_south = run_program(VELMORA_FIT_BIN, {"--for", "velmora_phase", img});
+    ASSERT_EQ(east_west.status, 0);
+    ASSERT_EQ(north_south.status, 0);
+    EXPECT_TRUE(std::regex_match(east_west.out,
+                                 std::regex(R"((-?[0-9]+\.[0-9]{3} ){3}-?[0-9]+\.[0-9]{3}\n)")))
+        << east_west.out;
+    const std::vector<double> ew = numbers_in(east_west.out), ns = numbers_in(north_south.out);
+    ASSERT_EQ(ew.size(), 4u);
+    ASSERT_EQ(ns.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(ew[i], all[8 + i], 0.0005);
+        EXPECT_NEAR(ns[i], all[12 + i], 0.0005);
+    }
+}
+
+// The line fills velmora's four limb arguments, and velmora maps the frame with them.
+TEST(FitCli, VelmoraTakesTheForLine)
+{
+    const std::string dir = make_temp_dir();
+    const std::string img = oblate_frame(dir), map = dir + "/map.ppm";
+    const run_result fit = run_program(VELMORA_FIT_BIN, {"--for", "velmora", img});
+    ASSERT_EQ(fit.status, 0);
+    std::istringstream in(fit.out);
+    std::vector<std::string> args = {img, map, "120", "0"};
+    for (std::string word; in >> word;) args.push_back(word);
+    for (const char* a : {"40", "80", "1", "0.5"}) args.push_back(a);
+    const run_result r = run_program(VELMORA_BIN, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(file_exists(map));
+}
+
+TEST(FitCli, FailuresSayWhyOnOneLineAndPrintNothingElse)
+{
+    const std::string dir = make_temp_dir();
+    const std::string blank = dir + "/blank.ppm";
+    render::disk_scene s;
+    s.ra = s.rp = 1;
+    s.xc = s.yc = -100;  // off the frame: sky only
+    s.sky = 10;
+    s.noise_sigma = 2;
+    ASSERT_TRUE(render::write_ppm_file(blank, s.width, s.height, render::render_disk(s)));
+    const std::string good = oblate_frame(dir);
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{blank}, blank + ": no planet disk found"},
+        {{"--json", dir + "/missing.ppm"}, dir + "/missing.ppm"},
+        {{"--flattening", "1.5", good}, "--flattening"},
+        {{"--ithr", "300", good}, "--ithr"},
+        {{"--pa", "north", good}, "--pa"},
+        {{"--for", "velmora_polar", good}, "--for"},
+        {{"--bogus", good}, "--bogus"},
+        {{"--json"}, "IMGFILE"},
+        {{good, good}, "unexpected argument"},
+    };
+    for (const auto& c : cases) {
+        const run_result r = run_program(VELMORA_FIT_BIN, c.args);
+        EXPECT_EQ(r.status, 1) << c.says;
+        EXPECT_EQ(r.out, "") << c.says;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+TEST(FitCli, UsageOnNoArgumentsAndHelp)
+{
+    const run_result none = run_program(VELMORA_FIT_BIN, {});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err.rfind("usage: velmora_fit", 0), 0u);
+    const run_result help = run_program(VELMORA_FIT_BIN, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, none.err);
+}
+
+}  // namespace
