@@ -384,6 +384,82 @@ TEST(Render, RefusesUnusableScenes)
     for (const render::disk_scene& b : bad) EXPECT_TRUE(render::render_disk(b).empty());
 }
 
+// What a camera adds to the scene: each effect does what it says and no more.
+TEST(Render, FrameEffects)
+{
+    render::disk_scene s;
+    s.width = 200;
+    s.height = 160;
+    s.xc = 99.5;
+    s.yc = 79.5;
+    s.ra = s.rp = 50.0;
+    s.sky = 10.0;
+    const std::vector<unsigned char> plain = render::render_disk(s);
+    auto at = [&](const std::vector<unsigned char>& rgb, int x, int y) {
+        return pixel_at(rgb, s, x, y)[1];
+    };
+    auto sum = [](const std::vector<unsigned char>& rgb) {
+        double t = 0;
+        for (unsigned char v : rgb) t += v;
+        return t;
+    };
+
+    render::disk_scene g = s;  // 0.05 per px to the right about the centre
+    g.sky_gx = 0.05;
+    const std::vector<unsigned char> graded = render::render_disk(g);
+    EXPECT_EQ(at(graded, 0, 0), 5);  // 10 - 0.05 * 99.5 rounds to 5
+    EXPECT_EQ(at(graded, 199, 159), 15);
+    EXPECT_EQ(at(graded, 99, 79), at(plain, 99, 79));
+
+    render::disk_scene b = s;  // blur keeps the light and spreads the edge
+    b.blur_sigma = 2.0;
+    const std::vector<unsigned char> blurred = render::render_disk(b);
+    EXPECT_NEAR(sum(blurred), sum(plain), 1e-3 * sum(plain));
+    EXPECT_GT(at(blurred, 152, 79), at(plain, 152, 79));  // 2.5 px outside the limb
+    EXPECT_LT(at(blurred, 147, 79), at(plain, 147, 79));  // 2.5 px inside
+
+    render::disk_scene n = s;  // seeded noise: the same seed, the same frame
+    n.noise_sigma = 3.0;
+    n.noise_seed = 7;
+    const std::vector<unsigned char> noisy = render::render_disk(n);
+    EXPECT_EQ(render::render_disk(n), noisy);
+    n.noise_seed = 8;
+    EXPECT_NE(render::render_disk(n), noisy);
+    double m = 0, v = 0;
+    const int count = 200 * 20;  // the sky of the top 20 rows
+    for (int i = 0; i < count; ++i) m += noisy[3 * i];
+    m /= count;
+    for (int i = 0; i < count; ++i) v += (noisy[3 * i] - m) * (noisy[3 * i] - m);
+    EXPECT_NEAR(m, 10.0, 0.2);
+    EXPECT_NEAR(std::sqrt(v / count), 3.0, 0.2);  // rounding adds 1/12 to the variance
+
+    render::disk_scene d = s;  // a shadow darkens the planet only
+    d.shadows.push_back({140.0, 79.5, 15.0});
+    const std::vector<unsigned char> shadowed = render::render_disk(d);
+    EXPECT_EQ(at(shadowed, 140, 79), 0);
+    EXPECT_EQ(at(shadowed, 152, 79), 10);  // sky under the shadow's disk
+    EXPECT_EQ(at(shadowed, 99, 79), at(plain, 99, 79));
+
+    render::disk_scene k = s;  // a marking at the disk centre: lat -B0, lon CM
+    k.markings.push_back({0.0, 0.0, 10.0, 0.5});
+    const std::vector<unsigned char> marked = render::render_disk(k);
+    EXPECT_NEAR(at(marked, 99, 79), 0.5 * at(plain, 99, 79), 1.0);
+    EXPECT_EQ(at(marked, 130, 79), at(plain, 130, 79));  // 38 degrees from the centre
+
+    const std::vector<unsigned short> deep = render::render_disk16(s);
+    ASSERT_EQ(deep.size(), plain.size());
+    bool finer = false;
+    for (std::size_t i = 0; i < deep.size(); ++i) {
+        ASSERT_LE(std::abs(deep[i] - plain[i] * 257), 129) << i;
+        finer = finer || deep[i] % 257 != 0;
+    }
+    EXPECT_TRUE(finer);
+    const std::vector<unsigned char> file = render::encode_ppm16(2, 1, {0, 1, 2, 65535, 256, 7});
+    const std::string expected =
+        std::string("P6\n2 1\n65535\n") + std::string("\0\0\0\1\0\2\xff\xff\1\0\0\7", 12);
+    EXPECT_EQ(std::string(file.begin(), file.end()), expected);
+}
+
 TEST(PpmWriter, EncodesATwoPixelRaster)
 {
     const std::vector<unsigned char> rgb = {10, 20, 30, 200, 0, 255};
