@@ -1,9 +1,9 @@
 // velmora_fit end to end: its output formats, its refusals and its use with velmora.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,14 +33,48 @@ std::string oblate_frame(const std::string& dir)
     return path;
 }
 
+// The numbers in a text, in order (key names hold none).
 std::vector<double> numbers_in(const std::string& text)
 {
     std::vector<double> v;
-    const std::regex number(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-         it != std::sregex_iterator(); ++it)
-        v.push_back(std::strtod(it->str().c_str(), nullptr));
+    const char* p = text.c_str();
+    while (*p) {
+        if ((*p >= '0' && *p <= '9') || (*p == '-' && p[1] >= '0' && p[1] <= '9')) {
+            char* end = nullptr;
+            v.push_back(std::strtod(p, &end));
+            p = end;
+        } else {
+            ++p;
+        }
+    }
     return v;
+}
+
+// The names before a colon: "name":
+std::vector<std::string> keys_in(const std::string& text)
+{
+    std::vector<std::string> keys;
+    for (std::size_t at = text.find("\":"); at != std::string::npos;
+         at = text.find("\":", at + 1)) {
+        const std::size_t open = text.rfind('"', at - 1);
+        keys.push_back(text.substr(open + 1, at - open - 1));
+    }
+    return keys;
+}
+
+// "A B C D\n" with each number written with three decimals.
+bool is_four_numbers_line(const std::string& line)
+{
+    std::istringstream in(line);
+    int count = 0;
+    for (std::string w; in >> w; ++count) {
+        const std::size_t dot = w.find('.');
+        if (dot == std::string::npos || w.size() - dot != 4) return false;
+        char* end = nullptr;
+        std::strtod(w.c_str(), &end);
+        if (*end) return false;
+    }
+    return count == 4 && line.back() == '\n' && std::count(line.begin(), line.end(), '\n') == 1;
 }
 
 TEST(FitCli, JsonHasExactlyTheKeysAndLimbPointsFollowTheAxes)
@@ -51,11 +85,7 @@ TEST(FitCli, JsonHasExactlyTheKeysAndLimbPointsFollowTheAxes)
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
 
-    std::vector<std::string> keys;
-    const std::regex key(R"|("([a-z_]+)":)|");
-    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), key);
-         it != std::sregex_iterator(); ++it)
-        keys.push_back((*it)[1]);
+    const std::vector<std::string> keys = keys_in(r.out);
     const std::vector<std::string> expected = {"x",         "y",    "ra",    "rp",          "pa",
                                                "pa_fitted", "sky",  "rms",   "edge_points", "limb",
                                                "east",      "west", "north", "south"};
@@ -88,9 +118,8 @@ TEST(FitCli, ForLinesAreTheLimbPointsOfEachProgram)
     const run_result north_south = run_program(VELMORA_FIT_BIN, {"--for", "velmora_phase", img});
     ASSERT_EQ(east_west.status, 0);
     ASSERT_EQ(north_south.status, 0);
-    EXPECT_TRUE(std::regex_match(east_west.out,
-                                 std::regex(R"((-?[0-9]+\.[0-9]{3} ){3}-?[0-9]+\.[0-9]{3}\n)")))
-        << east_west.out;
+    EXPECT_TRUE(is_four_numbers_line(east_west.out)) << east_west.out;
+    EXPECT_TRUE(is_four_numbers_line(north_south.out)) << north_south.out;
     const std::vector<double> ew = numbers_in(east_west.out), ns = numbers_in(north_south.out);
     ASSERT_EQ(ew.size(), 4u);
     ASSERT_EQ(ns.size(), 4u);
