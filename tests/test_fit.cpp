@@ -45,22 +45,21 @@ classic_measure classic_of(const render::disk_scene& s, double ithr)
 {
     classic_measure m;
     const std::vector<unsigned char> raster = render::render_disk(s);
-    rgb_image img = malloc_rgb_image(s.width, s.height);
+    const rgb_image img = make_rgb_image(s.width, s.height);
     std::copy(raster.begin(), raster.end(), rgb_raster(img));
-    if (segment_disk(img, s.width, s.height, ithr, m.x, m.y)) {
+    if (segment_disk(img, ithr, m.x, m.y)) {
         double rh[4];
         m.ok = true;
         for (int k = 0; k < 4; ++k) {
             unsigned char rgb[3] = {0, 0, 0};
             limb_ray ray;
             const double a = s.posangle_deg * render::deg + k * render::pi / 2;
-            m.ok = m.ok && walk_to_limb(img, s.width, s.height, m.x, m.y, a, ithr, rgb, ray);
+            m.ok = m.ok && walk_to_limb(img, m.x, m.y, a, ithr, rgb, ray);
             rh[k] = ray.rh;
         }
         m.ra = 0.5 * (rh[0] + rh[2]);
         m.rp = 0.5 * (rh[1] + rh[3]);
     }
-    free_rgb_image(img, s.width, s.height);
     return m;
 }
 
