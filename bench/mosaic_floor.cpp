@@ -18,9 +18,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    frame result;
-    std::vector<uint8_t> mask;
-    if (!read_map_image(argv[1], result, mask, error)) {
+    map_raster result;
+    if (!read_map_image(argv[1], result, error)) {
         std::fputs(error.c_str(), stderr);
         return 1;
     }
@@ -29,17 +28,18 @@ int main(int argc, char** argv)
     std::vector<uint16_t> samples(4 * n);
     for (size_t k = 0; k < n; k++) {
         for (int c = 0; c < 3; c++) {
-            const uint16_t v = result.rgb[3 * k + c];
+            const uint16_t v = result.sample(3 * k + c);
             samples[4 * k + c] = static_cast<uint16_t>(depth == 16 ? v : v / 257);
         }
-        samples[4 * k + 3] = static_cast<uint16_t>(mask[k] ? (depth == 16 ? 65535 : 255) : 0);
+        samples[4 * k + 3] =
+            static_cast<uint16_t>(result.data[k] ? (depth == 16 ? 65535 : 255) : 0);
     }
-    result = frame{};
+    result = map_raster{};
 
     const auto start = std::chrono::steady_clock::now();
     for (int i = 2; i < argc; i++) {
-        frame map;
-        if (!read_map_image(argv[i], map, mask, error)) {
+        map_raster map;
+        if (!read_map_image(argv[i], map, error)) {
             std::fputs(error.c_str(), stderr);
             return 1;
         }

@@ -1,7 +1,8 @@
-// mosaic_maps DIR COUNT GPP: COUNT equatorial maps of the rendered planet at
-// GPP, seen at central meridians spread evenly around the globe, written as
-// DIR/mapK.png (RGB with alpha, 8-bit) with sidecars DIR/mapK.png.json, as
-// velmora_map writes them: the input of the mosaic benchmark.
+// mosaic_maps DIR COUNT GPP DEPTH: COUNT equatorial maps of the rendered
+// planet at GPP, seen at central meridians spread evenly around the globe,
+// written as DIR/mapK.png (RGB with alpha, DEPTH 8 or 16 bits) with sidecars
+// DIR/mapK.png.json, as velmora_map writes them: the input of the mosaic
+// benchmark.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,19 +18,20 @@
 namespace
 {
 
-bool write_map(const std::string& path, const rgb_image& map)
+bool write_map(const std::string& path, const rgb_image& map, int depth)
 {
     const size_t n = static_cast<size_t>(map.width) * map.height;
     std::vector<uint16_t> samples(n * 4);
     const unsigned char* raster = rgb_raster(map);
     for (size_t k = 0; k < n; k++) {
         const unsigned char* p = raster + 3 * k;
-        for (int c = 0; c < 3; c++) samples[4 * k + c] = p[c];
-        samples[4 * k + 3] = (p[0] | p[1] | p[2]) != 0 ? 255 : 0;
+        const int scale = depth == 16 ? 257 : 1;
+        for (int c = 0; c < 3; c++) samples[4 * k + c] = static_cast<uint16_t>(p[c] * scale);
+        samples[4 * k + 3] = static_cast<uint16_t>((p[0] | p[1] | p[2]) != 0 ? 255 * scale : 0);
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const bool ok = write_png(f, map.width, map.height, 8, 4, samples.data());
+    const bool ok = write_png(f, map.width, map.height, depth, 4, samples.data());
     return std::fclose(f) == 0 && ok;
 }
 
@@ -48,13 +50,14 @@ bool write_sidecar(const std::string& path, double cm, double b0, double gpp)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fputs("usage: mosaic_maps DIR COUNT GPP\n", stderr);
+    if (argc != 5) {
+        std::fputs("usage: mosaic_maps DIR COUNT GPP DEPTH\n", stderr);
         return 2;
     }
     const std::string dir = argv[1];
     const int count = std::atoi(argv[2]);
     const double gpp = std::atof(argv[3]);
+    const int depth = std::atoi(argv[4]) == 16 ? 16 : 8;
     const double b0 = -8;
     // One frame pixel per map pixel at the disk centre.
     const double radius = 180 / (3.141592653589793 * gpp);
@@ -77,7 +80,7 @@ int main(int argc, char** argv)
         unsigned char rgb[3] = {0, 0, 0};
         project_equatorial(view, img, map, rgb);
         const std::string path = dir + "/map" + std::to_string(k) + ".png";
-        if (!write_map(path, map) || !write_sidecar(path + ".json", scene.cm_deg, b0, gpp)) {
+        if (!write_map(path, map, depth) || !write_sidecar(path + ".json", scene.cm_deg, b0, gpp)) {
             std::fprintf(stderr, "mosaic_maps: cannot write %s\n", path.c_str());
             return 1;
         }

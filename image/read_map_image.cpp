@@ -58,9 +58,36 @@ void png_error_text(png_structp png, png_const_charp text)
 }
 void png_warning_quiet(png_structp, png_const_charp) {}
 
+// Sizes the raster's buffers for the map (every sample is written after).
+void set_size(map_raster& out, const map_image_info& info)
+{
+    const size_t n = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
+    out.width = info.width;
+    out.height = info.height;
+    out.depth = info.depth;
+    if (info.depth == 16) {
+        out.rgb8 = {};
+        out.rgb16.resize(3 * n);
+    } else {
+        out.rgb16 = {};
+        out.rgb8.resize(3 * n);
+    }
+    out.data.resize(n);
+}
+
+// Stores a sample given on 0...65535 (an 8-bit one as v * 257).
+inline void put_sample(map_raster& out, size_t k, uint16_t v)
+{
+    if (out.depth == 16) {
+        out.rgb16[k] = v;
+    } else {
+        out.rgb8[k] = static_cast<uint8_t>(v >> 8);
+    }
+}
+
 // Reads a PNG. With `out` null only the header is read into info.
-bool read_png(std::FILE* f, const char* path, map_image_info& info, frame* out,
-              std::vector<uint8_t>* data, std::string& error)
+bool read_png(std::FILE* f, const char* path, map_image_info& info, map_raster* out,
+              std::string& error)
 {
     png_reader r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, png_error_text, png_warning_quiet);
@@ -100,11 +127,7 @@ bool read_png(std::FILE* f, const char* path, map_image_info& info, frame* out,
         return fail(error, path, "unexpected PNG layout");
 
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-    out->width = info.width;
-    out->height = info.height;
-    out->depth = info.depth;
-    out->rgb.resize(n * 3);  // every sample is written below
-    data->resize(n);
+    set_size(*out, info);
     // Whole RGBA rows are needed only for interlaced files; others go row by row.
     const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
     if (interlaced) {
@@ -124,12 +147,10 @@ bool read_png(std::FILE* f, const char* path, map_image_info& info, frame* out,
             png_read_row(r.png, reinterpret_cast<png_bytep>(line.data()), nullptr);
             src = line.data();
         }
-        uint16_t* dst = out->rgb.data() + static_cast<size_t>(y) * width * 3;
-        uint8_t* mask = data->data() + static_cast<size_t>(y) * width;
+        const size_t first = static_cast<size_t>(y) * width;
+        uint8_t* mask = out->data.data() + first;
         for (long x = 0; x < width; x++) {
-            dst[3 * x] = src[4 * x];
-            dst[3 * x + 1] = src[4 * x + 1];
-            dst[3 * x + 2] = src[4 * x + 2];
+            for (int c = 0; c < 3; c++) put_sample(*out, 3 * (first + x) + c, src[4 * x + c]);
             mask[x] = has_alpha ? src[4 * x + 3] != 0
                                 : (src[4 * x] | src[4 * x + 1] | src[4 * x + 2]) != 0;
         }
@@ -139,8 +160,8 @@ bool read_png(std::FILE* f, const char* path, map_image_info& info, frame* out,
 
 // Any other format through the frame reader; black pixels are no data.
 // Netpbm headers are read on their own when only the size is wanted.
-bool read_other(std::FILE* f, const char* path, map_image_info& info, frame* out,
-                std::vector<uint8_t>* data, std::string& error)
+bool read_other(std::FILE* f, const char* path, map_image_info& info, map_raster* out,
+                std::string& error)
 {
     ppm_header h;
     if (out == nullptr && read_ppm_header(f, h) == ppm_status::ok) {
@@ -150,38 +171,45 @@ bool read_other(std::FILE* f, const char* path, map_image_info& info, frame* out
         info.depth = h.maxval > 255 ? 16 : 8;
         return true;
     }
-    frame local;
-    frame& full = out != nullptr ? *out : local;
+    frame full;
     if (!read_frame(path, full, error)) return false;
     info.width = full.width;
     info.height = full.height;
-    info.depth = full.depth;
-    if (data == nullptr) return true;
+    info.depth = full.depth == 16 ? 16 : 8;
+    if (out == nullptr) return true;
+    set_size(*out, info);
     const size_t n = static_cast<size_t>(full.width) * static_cast<size_t>(full.height);
-    data->assign(n, 0);
-    for (size_t k = 0; k < n; k++)
-        (*data)[k] = (full.rgb[3 * k] | full.rgb[3 * k + 1] | full.rgb[3 * k + 2]) != 0;
+    for (size_t k = 0; k < n; k++) {
+        const uint16_t* p = &full.rgb[3 * k];
+        // An 8-bit source is held as v * 257; the rounding keeps v.
+        for (int c = 0; c < 3; c++)
+            if (out->depth == 16) {
+                out->rgb16[3 * k + c] = p[c];
+            } else {
+                out->rgb8[3 * k + c] = static_cast<uint8_t>((p[c] + 128) / 257);
+            }
+        out->data[k] = (p[0] | p[1] | p[2]) != 0;
+    }
     return true;
 }
 
-bool read_any(const char* path, map_image_info& info, frame* out, std::vector<uint8_t>* data,
-              std::string& error)
+bool read_any(const char* path, map_image_info& info, map_raster* out, std::string& error)
 {
     file_ptr f(std::fopen(path, "rb"));
     if (!f) return fail(error, path, "cannot open file");
-    if (is_png(f.get())) return read_png(f.get(), path, info, out, data, error);
-    return read_other(f.get(), path, info, out, data, error);
+    if (is_png(f.get())) return read_png(f.get(), path, info, out, error);
+    return read_other(f.get(), path, info, out, error);
 }
 
 }  // namespace
 
 bool read_map_info(const char* path, map_image_info& info, std::string& error)
 {
-    return read_any(path, info, nullptr, nullptr, error);
+    return read_any(path, info, nullptr, error);
 }
 
-bool read_map_image(const char* path, frame& out, std::vector<uint8_t>& data, std::string& error)
+bool read_map_image(const char* path, map_raster& out, std::string& error)
 {
     map_image_info info;
-    return read_any(path, info, &out, &data, error);
+    return read_any(path, info, &out, error);
 }

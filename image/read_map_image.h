@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
-
 struct map_image_info {
     int width = 0;
     int height = 0;
@@ -18,8 +16,25 @@ struct map_image_info {
 // The size and depth from the file's header alone.
 bool read_map_info(const char* path, map_image_info& info, std::string& error);
 
-// The whole map: `out` as any frame (samples 0...65535), `data` one byte a
-// pixel, 1 where the map holds data: alpha above 0 when the file has an
-// alpha channel (or a transparent colour), otherwise any channel above 0.
-// On failure false, with `error` one line naming the file.
-bool read_map_image(const char* path, frame& out, std::vector<uint8_t>& data, std::string& error);
+// A map as the mosaic holds it: samples at the map's own depth, so that an
+// 8-bit map takes half the memory, and the no-data mask.
+struct map_raster {
+    int width = 0;
+    int height = 0;
+    int depth = 8;
+    std::vector<uint8_t> rgb8;    // depth 8: width*height*3 samples, 0...255
+    std::vector<uint16_t> rgb16;  // depth 16: width*height*3 samples, 0...65535
+    std::vector<uint8_t> data;    // one a pixel: 1 where the map holds data
+
+    // Sample k (pixel k / 3, channel k % 3) on 0...65535.
+    uint16_t sample(size_t k) const
+    {
+        return depth == 16 ? rgb16[k] : static_cast<uint16_t>(rgb8[k] * 257);
+    }
+};
+
+// The whole map. `data` is set where alpha is above 0 when the file has an
+// alpha channel (or a transparent colour), otherwise where any channel is
+// above 0. The buffers of `out` are reused. On failure false, with `error`
+// one line naming the file.
+bool read_map_image(const char* path, map_raster& out, std::string& error);

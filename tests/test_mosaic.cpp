@@ -62,15 +62,16 @@ night map_night(const std::vector<double>& gains)
 }
 
 struct loaded {
-    frame pixels;
-    std::vector<uint8_t> data;
+    map_raster pixels;
+    std::vector<uint8_t> data;  // a copy of the mask, for comparing
 };
 
 loaded load(const std::string& path)
 {
     loaded m;
     std::string error;
-    EXPECT_TRUE(read_map_image(path.c_str(), m.pixels, m.data, error)) << error;
+    EXPECT_TRUE(read_map_image(path.c_str(), m.pixels, error)) << error;
+    m.data = m.pixels.data;
     return m;
 }
 
@@ -80,14 +81,14 @@ double lat_of(int i, int h)
 }
 
 // The planet's colour at a map pixel, 0...255.
-void truth(int i, int j, const frame& f, double out[3])
+void truth(int i, int j, const map_raster& f, double out[3])
 {
     render::texture_rgb(lat_of(i, f.height), std::fmod((f.width - j) * gpp, 360.0), out);
 }
 
-double level(const frame& f, size_t k, int c)
+double level(const map_raster& f, size_t k, int c)
 {
-    return f.rgb[3 * k + c] / 257.0;
+    return f.sample(3 * k + c) / 257.0;
 }
 
 // PSNR against the planet over the pixels where `area` is set.
@@ -133,11 +134,11 @@ struct seam_steps {
 seam_steps seams(const loaded& mosaic, const loaded& sources)
 {
     seam_steps s;
-    const frame& f = mosaic.pixels;
+    const map_raster& f = mosaic.pixels;
     for (int i = 0; i < f.height; i++) {
         for (int j = 0; j + 1 < f.width; j++) {
             const size_t a = static_cast<size_t>(i) * f.width + j, b = a + 1;
-            const int sa = sources.pixels.rgb[3 * a], sb = sources.pixels.rgb[3 * b];
+            const int sa = sources.pixels.sample(3 * a), sb = sources.pixels.sample(3 * b);
             if (sa == 0 || sb == 0 || sa == sb) continue;
             double ta[3], tb[3];
             truth(i, j, f, ta);
@@ -203,8 +204,8 @@ TEST(MosaicRoundTrip, SixFramesAroundTheGlobe)
 
     // Data wherever some map sees the planet within the emission limit, and
     // only there; all around the globe between the latitudes the frames see.
-    const frame& f = m.mosaic.pixels;
-    std::vector<uint8_t> seen(f.rgb.size() / 3, 0);
+    const map_raster& f = m.mosaic.pixels;
+    std::vector<uint8_t> seen(f.data.size(), 0);
     for (size_t k = 0; k < cms.size(); k++) {
         const loaded single = load(n.maps[k].substr(0, n.maps[k].find(':')));
         const std::vector<uint8_t> area = own_area(single, cms[k]);
@@ -313,7 +314,7 @@ TEST(MosaicSelf, AMapWithItselfIsItself)
                     continue;
                 }
                 for (int c = 0; c < 3; c++)
-                    differ += self.pixels.rgb[3 * p + c] != single.pixels.rgb[3 * p + c];
+                    differ += self.pixels.sample(3 * p + c) != single.pixels.sample(3 * p + c);
             }
             EXPECT_EQ(differ, 0) << maps.size() << " maps, " << mode;
             EXPECT_EQ(outside, 0) << maps.size() << " maps, " << mode;

@@ -88,25 +88,26 @@ TEST(MapWeights, FeatheringWrapsAroundInLongitude)
     EXPECT_NEAR(weight[p] / plain[p], 3 / 6.0, 1e-6);
 }
 
-frame flat_map(int width, int height, double level, int first_col, int end_col)
+map_raster flat_map(int width, int height, double level, int first_col, int end_col)
 {
-    frame f;
+    map_raster f;
     f.width = width;
     f.height = height;
-    f.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    f.depth = 16;
+    f.rgb16.assign(static_cast<size_t>(width) * height * 3, 0);
     for (int i = 0; i < height; i++)
         for (int j = first_col; j < end_col; j++)
             for (int c = 0; c < 3; c++)
-                f.rgb[(static_cast<size_t>(i) * width + j) * 3 + c] =
+                f.rgb16[(static_cast<size_t>(i) * width + j) * 3 + c] =
                     static_cast<uint16_t>(level * (1 + 0.1 * c) + 0.01 * j);
     return f;
 }
 
-std::vector<float> weights_where_data(const frame& f)
+std::vector<float> weights_where_data(const map_raster& f)
 {
     std::vector<float> w(static_cast<size_t>(f.width) * f.height, 0.0f);
     for (size_t k = 0; k < w.size(); k++)
-        if (f.rgb[3 * k] != 0) w[k] = 0.5f;
+        if (f.rgb16[3 * k] != 0) w[k] = 0.5f;
     return w;
 }
 
@@ -118,11 +119,11 @@ TEST(Balance, GainsUndoBrightnessFactorsWithGeometricMeanOne)
     const int starts[3][2] = {{0, 96}, {64, 160}, {128, 256}};
     std::vector<block_summary> summaries;
     for (int k = 0; k < 3; k++) {
-        const frame f = flat_map(256, 64, 20000 * factor[k], starts[k][0], starts[k][1]);
+        const map_raster f = flat_map(256, 64, 20000 * factor[k], starts[k][0], starts[k][1]);
         summaries.emplace_back();
         summarize_blocks(f, weights_where_data(f), summaries.back());
     }
-    const frame alone = flat_map(256, 64, 30000, 0, 0);
+    const map_raster alone = flat_map(256, 64, 30000, 0, 0);
     summaries.emplace_back();
     summarize_blocks(alone, weights_where_data(alone), summaries.back());
 

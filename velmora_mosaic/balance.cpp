@@ -39,7 +39,7 @@ std::vector<double> solve_dense(std::vector<double> a, std::vector<double> b)
 
 }  // namespace
 
-void summarize_blocks(const frame& map, const std::vector<float>& weight, block_summary& out)
+void summarize_blocks(const map_raster& map, const std::vector<float>& weight, block_summary& out)
 {
     out.blocks_x = map.width / block_side;
     out.blocks_y = map.height / block_side;
@@ -58,7 +58,7 @@ void summarize_blocks(const frame& map, const std::vector<float>& weight, block_
                         break;
                     }
                     sw += weight[k];
-                    for (int c = 0; c < 3; c++) sv[c] += map.rgb[3 * k + c];
+                    for (int c = 0; c < 3; c++) sv[c] += map.sample(3 * k + c);
                 }
             }
             if (!whole) continue;

@@ -12,7 +12,7 @@
 #include <array>
 #include <vector>
 
-#include "frame.h"
+#include "read_map_image.h"
 
 constexpr int block_side = 8;
 
@@ -24,7 +24,7 @@ struct block_summary {
     std::vector<float> values;
 };
 
-void summarize_blocks(const frame& map, const std::vector<float>& weight, block_summary& out);
+void summarize_blocks(const map_raster& map, const std::vector<float>& weight, block_summary& out);
 
 using channel_gains = std::array<double, 3>;
 

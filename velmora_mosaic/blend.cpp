@@ -10,7 +10,7 @@ namespace
 
 bool is_covered(const blend_planes& p, size_t k)
 {
-    return p.mode == blend_mode::mean ? p.sums[4 * k + 3] > 0 : p.top_index[k] != 0;
+    return p.mode == blend_mode::mean ? p.weight_sum[k] > 0 : p.top_index[k] != 0;
 }
 
 uint16_t to_depth(double v, int depth)
@@ -30,7 +30,10 @@ void start_blend(blend_planes& p, int width, int height, blend_mode mode, bool s
     p.width = width;
     p.height = height;
     p.mode = mode;
-    if (mode == blend_mode::mean) p.sums.assign(4 * n, 0.0f);
+    if (mode == blend_mode::mean) {
+        p.mean.assign(3 * n, 0);
+        p.weight_sum.assign(n, 0.0f);
+    }
     if (mode == blend_mode::best) p.top_rgb.assign(3 * n, 0);
     if (mode == blend_mode::best || sources) {
         p.top_weight.assign(n, 0.0f);
@@ -38,7 +41,7 @@ void start_blend(blend_planes& p, int width, int height, blend_mode mode, bool s
     }
 }
 
-void add_map(blend_planes& p, const frame& map, const std::vector<float>& weight,
+void add_map(blend_planes& p, const map_raster& map, const std::vector<float>& weight,
              const double gains[3], int index, int threads)
 {
     const float g[3] = {static_cast<float>(gains[0]), static_cast<float>(gains[1]),
@@ -50,11 +53,18 @@ void add_map(blend_planes& p, const frame& map, const std::vector<float>& weight
             const float wk = weight[k];
             if (!(wk > 0)) continue;
             float v[3];
-            for (int c = 0; c < 3; c++) v[c] = std::min(g[c] * map.rgb[3 * k + c], 65535.0f);
+            for (int c = 0; c < 3; c++) v[c] = std::min(g[c] * map.sample(3 * k + c), 65535.0f);
             if (p.mode == blend_mode::mean) {
-                float* s = &p.sums[4 * k];
-                for (int c = 0; c < 3; c++) s[c] += wk * v[c];
-                s[3] += wk;
+                // The running mean moves towards this map's pixel by its share
+                // of the weight; rounded to 1/65535 of full scale each time.
+                const float total = p.weight_sum[k] + wk;
+                const double share = static_cast<double>(wk) / total;
+                uint16_t* m = &p.mean[3 * k];
+                for (int c = 0; c < 3; c++) {
+                    const double moved = m[c] + share * (v[c] - m[c]);
+                    m[c] = static_cast<uint16_t>(std::clamp(std::floor(moved + 0.5), 0.0, 65535.0));
+                }
+                p.weight_sum[k] = total;
             }
             if (top && wk > p.top_weight[k]) {
                 p.top_weight[k] = wk;
@@ -86,9 +96,8 @@ void finish_blend(const blend_planes& p, int depth, int channels, std::vector<ui
             if (!is_covered(p, k)) continue;
             uint16_t* out = &samples[k * channels];
             for (int c = 0; c < 3; c++) {
-                const double v = p.mode == blend_mode::mean
-                                     ? static_cast<double>(p.sums[4 * k + c]) / p.sums[4 * k + 3]
-                                     : p.top_rgb[3 * k + c];
+                const double v =
+                    p.mode == blend_mode::mean ? p.mean[3 * k + c] : p.top_rgb[3 * k + c];
                 out[c] = to_depth(v, depth);
             }
             if (channels == 4) out[3] = opaque;

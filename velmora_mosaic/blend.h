@@ -1,11 +1,12 @@
-// The mosaic while it is built: weighted sums (mean mode) or the best pixel
-// so far (best mode), and which map weighs most at each pixel.
+// The mosaic while it is built: the weighted mean so far and the weight
+// behind it (mean mode) or the best pixel so far (best mode), and which map
+// weighs most at each pixel.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "frame.h"
+#include "read_map_image.h"
 
 enum class blend_mode { mean, best };
 
@@ -13,7 +14,8 @@ struct blend_planes {
     int width = 0;
     int height = 0;
     blend_mode mode = blend_mode::mean;
-    std::vector<float> sums;          // mean: red, green, blue weighted sums and the weight sum
+    std::vector<uint16_t> mean;       // mean: the weighted mean so far, 0...65535, RGB
+    std::vector<float> weight_sum;    // mean: the weights of the maps in it
     std::vector<float> top_weight;    // the largest weight so far
     std::vector<uint16_t> top_rgb;    // best: that map's pixel, gains applied
     std::vector<uint16_t> top_index;  // that map's 1-based index (0: none yet)
@@ -26,7 +28,7 @@ void start_blend(blend_planes& planes, int width, int height, blend_mode mode, b
 // Adds one map: its samples (0...65535), weights, per-channel gains and its
 // 1-based index. Maps must be added in one fixed order for the same result;
 // a weight equal to the largest so far does not take its place.
-void add_map(blend_planes& planes, const frame& map, const std::vector<float>& weight,
+void add_map(blend_planes& planes, const map_raster& map, const std::vector<float>& weight,
              const double gains[3], int index, int threads);
 
 // Pixels that some map covers.

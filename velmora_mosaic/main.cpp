@@ -6,6 +6,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "balance.h"
 #include "blend.h"
@@ -188,7 +191,7 @@ bool fit_balance(const std::vector<map_input>& maps, const std::vector<int>& ord
     const bool ok = stream_maps(
         maps, order,
         [&](int k, const loaded_map& m) {
-            map_weights(grid, maps[k].cm, maps[k].b0, m.data.data(), rules, weight, scratch);
+            map_weights(grid, maps[k].cm, maps[k].b0, m.pixels.data.data(), rules, weight, scratch);
             summarize_blocks(m.pixels, weight, summaries[k]);
         },
         error);
@@ -230,8 +233,8 @@ int run(const command_line& cl)
         const bool ok = stream_maps(
             maps, order,
             [&](int k, const loaded_map& m) {
-                r.covered[k] = map_weights(r.grid, maps[k].cm, maps[k].b0, m.data.data(), s.rules,
-                                           weight, scratch);
+                r.covered[k] = map_weights(r.grid, maps[k].cm, maps[k].b0, m.pixels.data.data(),
+                                           s.rules, weight, scratch);
                 add_map(planes, m.pixels, weight, r.gains[k].data(), maps[k].index,
                         s.rules.threads);
             },
@@ -269,6 +272,11 @@ int run(const command_line& cl)
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Planes of a megabyte and more go back to the system when freed, so
+    // that the second pass of --balance does not stack on the first.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     if (argc < 2) {
         std::fputs(usage_text, stderr);
         return 1;

@@ -13,12 +13,11 @@ void load(const map_input& m, loaded_map& out)
 {
     out.error.clear();
     try {
-        if (read_map_image(m.path.c_str(), out.pixels, out.data, out.error) &&
+        if (read_map_image(m.path.c_str(), out.pixels, out.error) &&
             (out.pixels.width != m.width || out.pixels.height != m.height))
             out.error = "Map " + m.path + " changed while it was read.\n";
     } catch (const std::bad_alloc&) {
-        out.pixels = frame{};
-        out.data = {};
+        out.pixels = map_raster{};
         out.error = "Out of memory reading map " + m.path + ".\n";
     }
 }

@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
 #include "map_inputs.h"
+#include "read_map_image.h"
 
 struct loaded_map {
-    frame pixels;
-    std::vector<uint8_t> data;  // 1 where the map holds data
-    std::string error;          // set when it could not be read
+    map_raster pixels;  // with its no-data mask
+    std::string error;  // set when it could not be read
 };
 
 // Hands the maps to `use` in `order`, each decoded and checked against the

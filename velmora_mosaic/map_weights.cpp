@@ -95,33 +95,34 @@ float emission_weight(double mu, double power)
     return f > FLT_MIN ? f : FLT_MIN;  // a covered pixel never weighs nothing
 }
 
-// Distance along row to the nearest pixel without coverage (0), capped at
-// `cap`; an equatorial row wraps around in longitude.
-void row_distance(const uint8_t* covered, uint8_t* out, int width, bool wrap, int cap)
+// Distance along the row to the nearest pixel without coverage (0), capped
+// at `cap`, in place: 0 stays 0, every covered pixel gets 1 or more. An
+// equatorial row wraps around in longitude.
+void row_distance(uint8_t* row, int width, bool wrap, int cap)
 {
     // Position of the last uncovered pixel seen, far away when none.
     const long far = -(2L * cap + 2);
     long last = far;
     if (wrap)
         for (int j = width - 1; j >= 0; j--)
-            if (covered[j] == 0) {
+            if (row[j] == 0) {
                 last = j - width;
                 break;
             }
     for (int j = 0; j < width; j++) {
-        if (covered[j] == 0) last = j;
-        out[j] = static_cast<uint8_t>(std::min<long>(j - last, cap));
+        if (row[j] == 0) last = j;
+        row[j] = static_cast<uint8_t>(std::min<long>(j - last, cap));
     }
     long next = width + 2L * cap + 2;
     if (wrap)
         for (int j = 0; j < width; j++)
-            if (covered[j] == 0) {
+            if (row[j] == 0) {
                 next = j + width;
                 break;
             }
     for (int j = width - 1; j >= 0; j--) {
-        if (covered[j] == 0) next = j;
-        out[j] = static_cast<uint8_t>(std::min<long>({next - j, static_cast<long>(out[j])}));
+        if (row[j] == 0) next = j;
+        row[j] = static_cast<uint8_t>(std::min<long>(next - j, row[j]));
     }
 }
 
@@ -135,10 +136,9 @@ void feather_weights(const map_grid& g, int feather, int threads, weight_scratch
 {
     const size_t w = static_cast<size_t>(g.width);
     const bool wrap = g.projection == map_projection::equatorial;
-    s.along.resize(w * g.height);
     run_parallel_rows(g.height, threads, [&](int first, int end) {
         for (int i = first; i < end; i++)
-            row_distance(s.covered.data() + i * w, s.along.data() + i * w, g.width, wrap, feather);
+            row_distance(s.along.data() + i * w, g.width, wrap, feather);
     });
     const int full = feather * feather;
     run_parallel_rows(g.height, threads, [&](int first, int end) {
@@ -146,7 +146,7 @@ void feather_weights(const map_grid& g, int feather, int threads, weight_scratch
             const int lo = std::max(0, i - feather + 1);
             const int hi = std::min(g.height - 1, i + feather - 1);
             for (size_t j = 0; j < w; j++) {
-                if (s.covered[i * w + j] == 0) continue;
+                if (s.along[i * w + j] == 0) continue;
                 int best = full;
                 for (int r = lo; r <= hi; r++) {
                     const int h = s.along[r * w + j];
@@ -178,18 +178,18 @@ long long map_weights(const map_grid& grid, double cm, double b0, const uint8_t*
     const size_t w = static_cast<size_t>(grid.width);
     const size_t n = w * static_cast<size_t>(grid.height);
     weight.assign(n, 0.0f);
-    scratch.covered.assign(n, 0);
+    scratch.along.assign(n, 0);
     const double min_mu = std::cos(rules.max_emission * deg_to_rad);
     for_each_cosine(grid, cm, b0, rules.threads, [&](int i, int j, double z3) {
         const size_t p = static_cast<size_t>(i) * w + j;
         if (data[p] == 0 || !(z3 >= min_mu) || !(z3 > 0)) return;
         weight[p] = emission_weight(z3, rules.power);
-        scratch.covered[p] = 1;
+        scratch.along[p] = 1;
     });
 
     const int feather = std::clamp(rules.feather, 1, max_feather);
     if (feather > 1) feather_weights(grid, feather, rules.threads, scratch, weight);
     long long covered = 0;
-    for (size_t p = 0; p < n; p++) covered += scratch.covered[p];
+    for (size_t p = 0; p < n; p++) covered += scratch.along[p] != 0;
     return covered;
 }

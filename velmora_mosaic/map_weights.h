@@ -29,10 +29,10 @@ struct weight_rules {
 // Largest feathering width the distance plane can hold.
 constexpr int max_feather = 64;
 
-// Planes reused from map to map: coverage, and the distance along each row
-// to the nearest pixel without coverage.
+// The plane reused from map to map: 0 where the map has no weight,
+// elsewhere the distance along the row to the nearest such pixel.
 struct weight_scratch {
-    std::vector<uint8_t> covered, along;
+    std::vector<uint8_t> along;
 };
 
 // The weight of every pixel of a map seen at central meridian cm and
