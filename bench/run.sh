@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark: builds the programs in Release, renders the scenes with
 # render_disk, runs every case several times next to its I/O floor and prints
-# the table, then the micro-benchmarks of the single steps. Exits 1 when a
+# the table, then the image reader against the codec libraries and the
+# micro-benchmarks of the single steps. Exits 1 when a
 # case's ratio is past the one it aims at (after printing everything).
 #
 #   bash bench/run.sh [BUILD_DIR]         (default build-bench)
@@ -16,7 +17,7 @@ runs=${VELMORA_BENCH_RUNS:-7}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF \
   -DVELMORA_EPHEM=OFF >/dev/null
-targets="velmora velmora_phase velmora_phase_polar render_disk bench_run io_floor"
+targets="velmora velmora_phase velmora_phase_polar render_disk bench_run io_floor read_formats"
 # micro_bench exists when Google Benchmark (libbenchmark-dev) was found.
 micro=0
 cmake --build "$build" --target help | grep micro_bench >/dev/null && micro=1 && targets="$targets micro_bench"
@@ -97,6 +98,10 @@ elif [ "$micro" = 0 ]; then
 else
   TMPDIR=$work "$bin/bench/micro_bench" --benchmark_min_time=0.2 2>/dev/null
 fi
+
+echo
+"$bin/bench/read_formats" "$work" "$runs" || past+=("image reader: read_frame against the codec library alone")
+rm -f "$work"/scene*
 
 if [ "${#past[@]}" -gt 0 ]; then
   echo

@@ -153,6 +153,21 @@ TEST(FormatReader, PngOfEveryDepthAndColourTypeReadsAsItsPpm)
     expect_same_as_ppm(rows);
 }
 
+TEST(FormatReader, EverySixteenBitValueScalesAsInThePgm)
+{
+    picture all{256, 256, 1, {}};
+    for (int v = 0; v < 65536; v++) all.samples.push_back(v);
+    expect_same_as_ppm({
+        {"PNG", [&](const std::string& f) { return write_png_file(f, all, 16, false); }, all, 65535,
+         16},
+        {"TIFF",
+         [&](const std::string& f) {
+             return write_tiff_file(f, all, {16, false, false, tiff_coding::none, false});
+         },
+         all, 65535, 16},
+    });
+}
+
 TEST(FormatReader, TiffOfEverySampleTypeAndLayoutReadsAsItsPpm)
 {
     const picture p16 = picture16(3), p8 = picture8(3);
