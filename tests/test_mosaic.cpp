@@ -13,6 +13,7 @@
 
 #include "expect_run.h"
 #include "fixtures.h"
+#include "json_read.h"
 #include "map_weights.h"
 #include "read_map_image.h"
 #include "render.h"
@@ -249,6 +250,21 @@ TEST(MosaicRoundTrip, UnequalFramesBalanced)
     std::printf("no gains %.2f dB, gains 0.8...1.2 balanced %.2f dB\n", plain_db, balanced_db);
     EXPECT_GE(balanced_db, plain_db - 1.0);
     std::printf("%s", balanced.run.out.c_str());
+
+    // The gains undo the frames' factors (whose product is 1).
+    json_value sidecar;
+    std::string error;
+    ASSERT_TRUE(parse_json(read_file(uneven.dir + "/balanced.png.json"), sidecar, error)) << error;
+    const json_value* inputs = sidecar.find("inputs");
+    ASSERT_NE(inputs, nullptr);
+    ASSERT_EQ(inputs->items.size(), cms.size());
+    for (size_t k = 0; k < cms.size(); k++) {
+        const json_value* gains = inputs->items[k].find("gains");
+        ASSERT_NE(gains, nullptr);
+        ASSERT_EQ(gains->items.size(), 3u);
+        for (const json_value& g : gains->items)
+            EXPECT_NEAR(g.number * unequal_gains[k], 1.0, 0.005) << "map " << k + 1;
+    }
 
     const seam_steps s = seams(balanced.mosaic, balanced.sources);
     const seam_steps r = seams(raw.mosaic, raw.sources);
