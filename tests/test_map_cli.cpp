@@ -1,0 +1,384 @@
+// velmora_map's command line, its refusals, its sidecar and batch options,
+// and its equatorial map against velmora's.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "disk_geometry.h"
+#include "ephemeris.h"
+#include "image_files.h"
+#include "json_fields.h"
+#include "planet_constants.h"
+#include "render.h"
+#include "rgb_image.h"
+#include "roundtrip.h"
+#include "run_program.h"
+#include "segment.h"
+#include "time_scales.h"
+#include "utc_time.h"
+
+namespace
+{
+
+run_result map_run(const std::vector<std::string>& args)
+{
+    return run_program(VELMORA_MAP_BIN, args);
+}
+
+int count_lines(const std::string& text)
+{
+    int n = 0;
+    for (char ch : text) n += ch == '\n';
+    return n;
+}
+
+// A Jupiter-like full disk, north up.
+render::disk_scene full_disk()
+{
+    render::disk_scene s;
+    s.width = 400;
+    s.height = 320;
+    s.xc = 200.4;
+    s.yc = 160.2;
+    s.ra = 120;
+    s.rp = 112;
+    s.cm_deg = 200;
+    s.b0_deg = -3;
+    s.beta = 0.5;
+    return s;
+}
+
+void expect_refused(const run_result& r, const std::string& err, const std::string& dir)
+{
+    EXPECT_EQ(r.status, 1) << err;
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(file_exists(dir + "/map.png")) << err;
+    EXPECT_FALSE(file_exists(dir + "/map.png.json")) << err;
+}
+
+TEST(MapCommandLine, UsageAndHelp)
+{
+    const run_result none = map_run({});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("Syntax: "), std::string::npos);
+    EXPECT_EQ(none.out, "");
+    const run_result help = map_run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--projection equatorial|north|south"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+}
+
+TEST(MapCommandLine, BadInputIsOneLineAndNoFile)
+{
+    const std::string dir = make_temp_dir();
+    const std::string img = dir + "/frame.ppm";
+    ASSERT_TRUE(write_scene(img, full_disk()));
+    const std::string black = dir + "/black.ppm";
+    render::disk_scene dark = full_disk();
+    dark.ra = dark.rp = 0.2;
+    ASSERT_TRUE(write_scene(black, dark));
+    write_file(dir + "/notes.txt", "not an image\n");
+    const std::string map = dir + "/map.png";
+    const std::vector<std::string> geometry = {"--cm", "200", "--b0", "-3"};
+    auto with = [&](std::vector<std::string> a) {
+        a.insert(a.end(), geometry.begin(), geometry.end());
+        return a;
+    };
+    struct bad_case {
+        std::vector<std::string> args;
+        std::string err;  // empty: the reader's or the fit's message, naming the frame
+    };
+    const bad_case cases[] = {
+        {{"--planet", "pluto", img, map},
+         "Unknown planet pluto (must be mercury, venus, mars, jupiter or saturn).\n"},
+        {{"--planet", "mars", "--time", "2026-13-01T00:00", img, map},
+         "Invalid time 2026-13-01T00:00 (must be UTC as YYYY-MM-DDTHH:MM[:SS], 1900...2100).\n"},
+        {{"--planet", "mars", img, map},
+         "The time of " + img +
+             " is needed: give --time UTC (the frame has no DATE-OBS and its name does not start "
+             "with YYYY-MM-DD-HHMM_T).\n"},
+        {with({img, dir + "/map.jpg"}),
+         "Map file " + dir + "/map.jpg is refused (its name must end in .png or .ppm).\n"},
+        {with({"--depth", "16", img, dir + "/map.ppm"}),
+         "Map file " + dir + "/map.ppm is 8-bit PPM: --depth 16 needs a .png map.\n"},
+        {{"--cm", "400", "--b0", "0", img, map},
+         "Central meridian --cm 400 is invalid (must be in range 0...360).\n"},
+        {{"--cm", "10", "--b0", "-95", img, map},
+         "Inclination --b0 -95 is invalid (must be in range -90...+90).\n"},
+        {with({"--pa", "190", img, map}),
+         "Position angle --pa 190 is invalid (must be in range -180...180).\n"},
+        {with({"--gpp", "0.5x", img, map}),
+         "Degrees per pixel --gpp 0.5x is invalid (must be in range 0.0001...360).\n"},
+        {with({"--disk", "10,20", img, map}),
+         "Disk --disk 10,20 is invalid (must be X,Y,RA[,RP] with radii above 0).\n"},
+        {with({"--system", "II", img, map}),
+         "Longitude system --system II is not one of the planet's (Jupiter: I, II or III; "
+         "Saturn: III).\n"},
+        {{"--planet", "saturn", "--system", "I", img, map},
+         "Longitude system --system I is not one of the planet's (Jupiter: I, II or III; "
+         "Saturn: III).\n"},
+        {{img, map}, "The geometry is unknown: give --planet (and the time) or --cm and --b0.\n"},
+        {with({"--frobnicate", img, map}), "Unknown option --frobnicate (see --help).\n"},
+        {{"--cm", "200", "--b0", "-3", img, map, "--gpp"}, "Option --gpp needs a value.\n"},
+        {with({dir + "/notes.txt", map}), ""},  // the reader's own message
+        {with({dir + "/missing.ppm", map}), ""},
+        {with({black, map}), ""},
+        {with({img, img}), "Map file " + img + " would overwrite the frame " + img + ".\n"},
+    };
+    for (const bad_case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const run_result r = map_run(c.args);
+        if (c.err.empty()) {
+            // Messages of the reader and the fit: one line naming the frame.
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(count_lines(r.err), 1) << r.err;
+            EXPECT_NE(r.err.find(c.args[0]), std::string::npos) << r.err;
+            EXPECT_FALSE(file_exists(map));
+        } else {
+            expect_refused(r, c.err, dir);
+        }
+    }
+    // No disk: the message points to --disk.
+    const run_result r = map_run(with({black, map}));
+    EXPECT_NE(r.err.find("--disk"), std::string::npos) << r.err;
+    // The frame itself is untouched by a refused same-file run.
+    EXPECT_TRUE(file_exists(img));
+    // With --json a failed run also leaves its line for the batch's log.
+    const run_result logged = map_run({"--json", "--planet", "pluto", img, map});
+    EXPECT_EQ(logged.status, 1);
+    EXPECT_EQ(json_field(logged.out, "status"), "\"failed\"");
+    EXPECT_EQ(json_field(logged.out, "error"),
+              "\"Unknown planet pluto (must be mercury, venus, mars, jupiter or saturn).\"");
+    EXPECT_EQ(count_lines(logged.out), 1);
+}
+
+// A frame whose name carries the time: the sidecar has the ephemeris of that
+// instant, and --json prints the same on one line.
+TEST(MapCommandLine, TimeFromTheFileNameAndTheSidecar)
+{
+    const std::string dir = make_temp_dir();
+    const ephem::ephemeris e = ephem::compute_ephemeris(
+        *ephem::find_planet("jupiter"),
+        *ephem::to_time_scales(*ephem::parse_utc_time("2026-12-24T03:12:24")));
+    render::disk_scene s = full_disk();
+    s.cm_deg = *e.cm_system_ii;
+    s.b0_deg = e.b0;
+    s.posangle_deg = e.p - 360;
+    s.rp = 0.9357 * s.ra;
+    const std::string img = dir + "/2026-12-24-0312_4-jupiter.ppm";
+    ASSERT_TRUE(write_scene(img, s));
+    const std::string map = dir + "/out.png";
+    const run_result r = map_run({"--json", "--planet", "jupiter", "--gpp", "1", img, map});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_lines(r.out), 1);
+    const std::string side = read_file(map + ".json");
+    EXPECT_EQ(json_field(side, "time_utc"), "\"2026-12-24T03:12:24.000Z\"");
+    EXPECT_EQ(json_field(side, "time_source"), "\"file name\"");
+    EXPECT_EQ(json_field(side, "system"), "\"II\"");
+    EXPECT_DOUBLE_EQ(json_field_number(side, "cm"), *e.cm_system_ii);
+    EXPECT_DOUBLE_EQ(json_field_number(side, "b0"), e.b0);
+    EXPECT_DOUBLE_EQ(json_field_number(side, "p"), e.p);
+    EXPECT_DOUBLE_EQ(json_field_number(side, "lon"), *e.subsolar_lon_system_ii);
+    EXPECT_DOUBLE_EQ(json_field_number(side, "lat"), e.ds);
+    EXPECT_EQ(json_field(side, "fitted"), "true");
+    for (const char* key : {"planet", "north", "flip", "gpp", "projection", "min_lat", "delta",
+                            "beta", "disk", "sun", "image", "version", "rp", "rms"})
+        EXPECT_FALSE(json_field(side, key).empty()) << key;
+    // The --json line is the sidecar with the status and the time taken.
+    EXPECT_EQ(json_field(r.out, "status"), "\"ok\"");
+    EXPECT_GT(json_field_number(r.out, "seconds"), 0.0);
+    EXPECT_EQ(json_field(r.out, "cm"), json_field(side, "cm"));
+    EXPECT_EQ(json_field(r.out, "disk"), json_field(side, "disk"));
+    // System I on request.
+    const run_result one =
+        map_run({"--planet", "jupiter", "--system", "I", "--gpp", "1", img, map});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_DOUBLE_EQ(json_field_number(read_file(map + ".json"), "cm"), *e.cm_system_i);
+}
+
+// A FITS frame: the time is DATE-OBS plus half of EXPTIME (02:10:00 and
+// 0.025 s as the test files carry them); --time overrides it.
+TEST(MapCommandLine, TimeFromFitsDateObsAndExposure)
+{
+    const std::string dir = make_temp_dir();
+    const render::disk_scene s = full_disk();
+    const std::vector<unsigned char> rgb = render::render_disk(s);
+    picture p;
+    p.width = s.width;
+    p.height = s.height;
+    p.channels = 3;
+    p.samples.assign(rgb.begin(), rgb.end());
+    const std::string img = dir + "/frame.fits";
+    ASSERT_TRUE(write_fits_file(img, p, {}));
+    const std::string map = dir + "/map.png";
+    const ephem::planet_constants& mars = *ephem::find_planet("mars");
+    struct time_case {
+        std::vector<std::string> time;
+        ephem::utc_time expected;
+        const char* source;
+    };
+    const time_case cases[] = {
+        {{}, {2026, 12, 24, 2, 10, 0.0125}, "\"DATE-OBS\""},
+        {{"--time", "2026-12-24T05:00:30"}, {2026, 12, 24, 5, 0, 30.0}, "\"--time\""},
+    };
+    for (const time_case& c : cases) {
+        std::vector<std::string> args = {"--planet", "mars", "--disk", "200.4,160.2,120,112",
+                                         "--gpp",    "2",    img,      map};
+        args.insert(args.begin(), c.time.begin(), c.time.end());
+        const run_result r = map_run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string side = read_file(map + ".json");
+        const ephem::ephemeris e =
+            ephem::compute_ephemeris(mars, *ephem::to_time_scales(c.expected));
+        EXPECT_NEAR(json_field_number(side, "cm"), e.cm, 1e-6) << side;
+        EXPECT_NEAR(json_field_number(side, "b0"), e.b0, 1e-9);
+        EXPECT_EQ(json_field(side, "time_source"), c.source);
+    }
+}
+
+// An interrupted batch run again: maps with their sidecar are left alone.
+TEST(MapCommandLine, SkipExistingLeavesFinishedMapsAlone)
+{
+    const std::string dir = make_temp_dir();
+    const std::string img = dir + "/frame.ppm";
+    ASSERT_TRUE(write_scene(img, full_disk()));
+    const std::string map = dir + "/map.ppm";
+    const std::vector<std::string> args = {"--skip-existing", "--cm", "200", "--b0", "-3",
+                                           "--gpp",           "2",    img,   map};
+    write_file(map, "stale");
+    ASSERT_EQ(map_run(args).status, 0);  // no sidecar yet: mapped
+    EXPECT_NE(read_file(map), "stale");
+    write_file(map, "stale");
+    const run_result again = map_run(args);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(read_file(map), "stale");
+}
+
+// A south-up frame of an oblate planet described as north-up: the fitted
+// axis disagrees, and the program says so with both values.
+TEST(MapCommandLine, WarnsWhenTheDiskAxisDisagreesWithThePositionAngle)
+{
+    const std::string dir = make_temp_dir();
+    render::disk_scene s = full_disk();
+    s.rp = 0.9351 * s.ra;
+    s.posangle_deg = 30;
+    const std::string img = dir + "/frame.ppm";
+    ASSERT_TRUE(write_scene(img, s));
+    const std::string map = dir + "/map.png";
+    const std::vector<std::string> args = {"--planet", "jupiter", "--cm", "200", "--b0",
+                                           "-3",       "--gpp",   "2",    img,   map};
+    std::vector<std::string> wrong = args;
+    wrong.insert(wrong.begin(), {"--pa", "0"});
+    const run_result r = map_run(wrong);
+    EXPECT_EQ(r.status, 0);
+    const size_t at = r.err.find("fitted at ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_NEAR(std::stod(r.err.substr(at + 10)), 30, 0.5) << r.err;
+    EXPECT_NE(r.err.find("used is 0.0 deg"), std::string::npos) << r.err;
+    std::vector<std::string> right = args;
+    right.insert(right.begin(), {"--pa", "-150"});  // the same axis, south up
+    const run_result ok = map_run(right);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.err, "");
+}
+
+// With the geometry velmora measures, the PPM map is velmora's byte for byte
+// (pixels velmora fills from a repeated sample off the frame would be black
+// here; this disk lies inside the frame).
+TEST(MapCommandLine, EquatorialMapEqualsVelmorasMap)
+{
+    const std::string dir = make_temp_dir();
+    const render::disk_scene s = full_disk();
+    const std::string img = dir + "/frame.ppm";
+    ASSERT_TRUE(write_scene(img, s));
+    const render::limb_points limb = render::disk_limb_points(s);
+
+    // velmora's own geometry, measured as it measures it; limb points level
+    // with the centroid give it a position angle of exactly 0.
+    rgb_image store = make_rgb_image(s.width, s.height);
+    const std::vector<unsigned char> rgb = render::render_disk(s);
+    std::copy(rgb.begin(), rgb.end(), rgb_raster(store));
+    const double ithr = 20;
+    double xq = 0, yq = 0;
+    ASSERT_TRUE(segment_disk(store, ithr, xq, yq));
+    char level[64];
+    std::snprintf(level, sizeof level, "%.17g", yq);
+    const std::string east = decimal(limb.east.x), west = decimal(limb.west.x), ly = level;
+    double xlo = std::stod(east), ylo = yq, xlw = std::stod(west), ylw = yq;
+    order_limb_points(xlo, ylo, xlw, ylw);
+    disk_radii g;
+    g.posangle = eastwest_posangle(xq, yq, xlo, ylo, xlw, ylw);
+    ASSERT_EQ(g.posangle, 0.0);
+    unsigned char kept[3] = {0, 0, 0};
+    ASSERT_TRUE(measure_radii(store, xq, yq, ithr, kept, g));
+    char disk[200];
+    std::snprintf(disk, sizeof disk, "%.17g,%.17g,%.17g,%.17g", xq, yq, g.ra, g.rp);
+    for (const char* b0 : {"-3", "12.5"}) {
+        const std::string vmap = dir + "/velmora.ppm";
+        const run_result v = run_program(
+            VELMORA_BIN, {img, vmap, "200", b0, east, ly, west, ly, "20", "80", "0.7", "0.5"});
+        ASSERT_EQ(v.status, 0) << v.err;
+        const std::string mmap = dir + "/map.ppm";
+        const run_result m =
+            map_run({"--cm", "200", "--b0", b0, "--pa", "0", "--disk", disk, "--gpp", "0.7",
+                     "--beta", "0.5", "--threads", "3", img, mmap});
+        ASSERT_EQ(m.status, 0) << m.err;
+        map_image a, b;
+        ASSERT_TRUE(read_map(vmap, a));
+        ASSERT_TRUE(read_map(mmap, b));
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        int same = 0, blanked = 0;
+        for (size_t i = 0; i < a.rgb.size(); i += 3) {
+            const bool none = !b.rgb[i] && !b.rgb[i + 1] && !b.rgb[i + 2];
+            if (none && (a.rgb[i] || a.rgb[i + 1] || a.rgb[i + 2])) {
+                blanked++;
+                continue;
+            }
+            same += a.rgb[i] == b.rgb[i] && a.rgb[i + 1] == b.rgb[i + 1] &&
+                    a.rgb[i + 2] == b.rgb[i + 2];
+            EXPECT_TRUE(std::equal(a.rgb.begin() + i, a.rgb.begin() + i + 3, b.rgb.begin() + i))
+                << "pixel " << i / 3;
+        }
+        EXPECT_GT(same, 20000);
+        EXPECT_EQ(blanked, 0);
+    }
+}
+
+// Any number of threads gives the same bytes.
+TEST(MapCommandLine, SameBytesForAnyThreadCount)
+{
+    const std::string dir = make_temp_dir();
+    render::disk_scene s = full_disk();
+    s.sun_at_point = true;
+    s.sun_lat_deg = 20;
+    s.sun_west_lon_deg = 260;
+    const std::string img = dir + "/frame.ppm";
+    ASSERT_TRUE(write_scene(img, s));
+    for (const char* projection : {"equatorial", "south"}) {
+        std::string first;
+        for (const char* threads : {"1", "2", "7"}) {
+            const std::string map = dir + "/map" + threads + ".png";
+            const run_result r =
+                map_run({"--cm", "200", "--b0", "-3", "--sun", "260,20", "--projection", projection,
+                         "--depth", "16", "--threads", threads, img, map});
+            ASSERT_EQ(r.status, 0) << r.err;
+            if (first.empty())
+                first = read_file(map);
+            else
+                EXPECT_EQ(read_file(map), first) << projection << " " << threads;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// velmora_map: one frame of a planet to a map, with the geometry from the
+// time of the frame.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "fit_disk.h"
+#include "frame.h"
+#include "json_text.h"
+#include "lit_side.h"
+#include "map_geometry.h"
+#include "map_options.h"
+#include "map_output.h"
+#include "project_frame.h"
+#include "read_image.h"
+#include "replace_file.h"
+#include "sidecar.h"
+
+namespace
+{
+
+using clock_type = std::chrono::steady_clock;
+
+// Largest map accepted: 2^28 pixels (2 GiB of 16-bit RGBA samples).
+constexpr double max_map_pixels = 268435456.0;
+
+// The classic programs' degree, 3.141592654 / 180.
+constexpr double classic_deg = 0.017453292522222223;
+
+// How far the fitted axis of an oblate disk may lie from the one used.
+constexpr double axis_tolerance_deg = 3;
+
+struct run_context {
+    map_options opt;
+    clock_type::time_point start;
+};
+
+double seconds_since(clock_type::time_point start)
+{
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string without_line_end(std::string s)
+{
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+int fail(const run_context& ctx, const std::string& message)
+{
+    std::fputs(message.c_str(), stderr);
+    if (ctx.opt.json) {
+        const json_members m = {{"status", json_string("failed")},
+                                {"error", json_string(without_line_end(message))},
+                                {"image", json_string(ctx.opt.imgfile)},
+                                {"map", json_string(ctx.opt.mapfile)},
+                                {"seconds", json_number(seconds_since(ctx.start))}};
+        std::printf("%s\n", json_object(m).c_str());
+    }
+    return 1;
+}
+
+// An RGB raster mirrored left-right, in place: as the sky looks.
+template <class Sample>
+void mirror(Sample* raster, int width, int height)
+{
+    const size_t w = static_cast<size_t>(width);
+    for (int y = 0; y < height; y++) {
+        Sample* row = raster + static_cast<size_t>(y) * w * 3;
+        for (size_t a = 0, b = w - 1; a < b; a++, b--)
+            for (int c = 0; c < 3; c++) std::swap(row[a * 3 + c], row[b * 3 + c]);
+    }
+}
+
+// Angle between two axis directions, modulo 180 degrees: 0...90.
+double axis_difference(double a, double b)
+{
+    double d = std::fmod(std::fabs(a - b), 180.0);
+    return d > 90 ? 180 - d : d;
+}
+
+// The disk: given, or fitted with the pa fixed and the planet's apparent
+// flattening. An oblate disk is also fitted with its axis free, to catch a
+// wrong orientation.
+bool find_disk(const run_context& ctx, const frame& f, const map_geometry& g, map_disk& disk,
+               std::string& message)
+{
+    const map_options& opt = ctx.opt;
+    if (opt.disk) {
+        disk.x = opt.disk->x;
+        disk.y = opt.disk->y;
+        disk.ra = opt.disk->ra;
+        disk.rp = opt.disk->rp_given ? opt.disk->rp : opt.disk->ra * g.polar_ratio;
+        disk.fitted = false;
+        return true;
+    }
+    fit_options fo;
+    fo.pa_given = true;
+    fo.pa_deg = g.pa;
+    if (g.planet) {
+        fo.flattening_given = true;
+        fo.flattening = 1 - g.polar_ratio;
+    }
+    if (opt.ithr) {
+        fo.ithr_given = true;
+        fo.ithr = *opt.ithr;
+    }
+    // Where the Sun lights the disk from, on the frame.
+    sun_on_frame sun;
+    if (g.sun) {
+        double s[3];
+        view_direction(g.cm, g.b0 * classic_deg, g.sun->lat, g.sun->lon, s);
+        const double pa = g.pa * classic_deg;
+        sun.dx = s[0] * std::cos(pa) - s[1] * std::sin(pa);
+        sun.dy = -s[0] * std::sin(pa) - s[1] * std::cos(pa);
+        sun.phase_deg = std::acos(std::fmax(-1.0, std::fmin(1.0, s[2]))) * (180 / std::numbers::pi);
+    }
+    // An oblate disk shows its axis: fitted free as well, beside the fit
+    // below, it catches a wrong orientation. The position angle used stays
+    // the one given or computed.
+    disk_fit axis;
+    bool axis_fitted = false;
+    std::thread free_fit;
+    if (g.oblate) {
+        free_fit = std::thread([&] {
+            fit_options free_axis = fo;
+            free_axis.pa_given = false;
+            axis_fitted = fit_disk(f, free_axis, axis) == fit_status::ok && axis.pa_fitted;
+        });
+    }
+
+    // The disk with the axis given; at a phase, again on the lit side alone.
+    disk_fit fit;
+    fit_status status = fit_disk(f, fo, fit);
+    if (status == fit_status::ok && limb_partly_dark(sun)) {
+        disk_fit refit;
+        if (fit_disk(lit_side(f, fit, sun), fo, refit) == fit_status::ok) fit = refit;
+    }
+
+    if (free_fit.joinable()) {
+        free_fit.join();
+        if (axis_fitted && axis_difference(axis.pa_deg, g.pa) > axis_tolerance_deg)
+            std::fprintf(stderr,
+                         "Warning: %s: the disk's axis is fitted at %.1f deg, the position angle "
+                         "used is %.1f deg; check --north, --pa and --flip.\n",
+                         opt.imgfile.c_str(), axis.pa_deg, g.pa);
+        // An outline that does not fit the axis given: centre and radii from
+        // the free fit, already warned about.
+        if (status != fit_status::ok && axis_fitted) {
+            fit = axis;
+            status = fit_status::ok;
+        }
+    }
+    if (status != fit_status::ok) {
+        message = "Frame " + opt.imgfile + ": " + fit_failure_text(status) +
+                  "; give the disk with --disk X,Y,RA[,RP].\n";
+        return false;
+    }
+    disk.x = fit.x;
+    disk.y = fit.y;
+    disk.ra = fit.ra;
+    disk.rp = fit.rp;
+    disk.fitted = true;
+    disk.rms = fit.rms;
+    return true;
+}
+
+// About one map pixel a frame pixel at the disk centre, 360/GPP and 180/GPP
+// whole numbers.
+double default_gpp(double ra)
+{
+    double n = 2 * std::round(std::numbers::pi * ra);
+    if (n < 2) n = 2;
+    return 360 / n;
+}
+
+frame_map_view make_view(const map_options& opt, const map_geometry& g, const map_disk& d,
+                         double gpp)
+{
+    const double deg = classic_deg;
+    frame_map_view v;
+    v.kind = opt.projection == map_projection::north   ? map_kind::north
+             : opt.projection == map_projection::south ? map_kind::south
+                                                       : map_kind::equatorial;
+    v.cm = g.cm;
+    v.b0 = g.b0 * deg;
+    v.delta = opt.delta * deg;
+    v.gpp = gpp;
+    v.beta = opt.beta;
+    const double pa = g.pa * deg;
+    v.disk = {d.x, d.y, d.ra, d.rp, std::cos(pa), std::sin(pa)};
+    if (g.sun) {
+        v.sun_known = true;
+        view_direction(v.cm, v.b0, g.sun->lat, g.sun->lon, v.sun);
+    }
+    v.pole_mark = opt.pole_mark;
+    return v;
+}
+
+int run(run_context& ctx)
+{
+    const map_options& opt = ctx.opt;
+    std::string message;
+    if (!check_planet(opt, message)) return fail(ctx, message);
+    const std::string sidecar = opt.mapfile + ".json";
+    if (same_file(opt.imgfile.c_str(), opt.mapfile.c_str()) ||
+        same_file(opt.imgfile.c_str(), sidecar.c_str()))
+        return fail(
+            ctx, "Map file " + opt.mapfile + " would overwrite the frame " + opt.imgfile + ".\n");
+    if (opt.skip_existing && exists(opt.mapfile) && exists(sidecar)) {
+        if (opt.json) {
+            const json_members m = {{"status", json_string("skipped")},
+                                    {"image", json_string(opt.imgfile)},
+                                    {"map", json_string(opt.mapfile)},
+                                    {"seconds", json_number(seconds_since(ctx.start))}};
+            std::printf("%s\n", json_object(m).c_str());
+        }
+        return 0;
+    }
+
+    frame f;
+    if (!read_frame(opt.imgfile.c_str(), f, message)) return fail(ctx, message);
+    if (opt.flip) mirror(f.rgb.data(), f.width, f.height);
+
+    map_geometry g;
+    if (!resolve_geometry(opt, f, g, message)) return fail(ctx, message);
+    map_disk disk;
+    if (!find_disk(ctx, f, g, disk, message)) return fail(ctx, message);
+
+    const double gpp = opt.gpp ? *opt.gpp : default_gpp(disk.ra);
+    const frame_map_view view = make_view(opt, g, disk, gpp);
+    int width = 0, height = 0;
+    frame_map_size(view, opt.min_lat, width, height);
+    if (width < 1 || height < 1 || static_cast<double>(width) * height > max_map_pixels)
+        return fail(ctx, "Map of " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels can't be made: choose another --gpp" +
+                             (view.kind == map_kind::equatorial ? "" : " or --min-lat") + ".\n");
+
+    const int depth = opt.format == map_format::ppm ? 8 : opt.depth ? opt.depth : f.depth;
+    int threads = opt.threads;
+    if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (threads < 1) threads = 1;
+    rgba_map map;
+    if (depth == 16) {
+        map = project_frame16(view, f, width, height, threads);
+    } else {
+        // The classic 8-bit store, as velmora reads the same file.
+        rgb_image store;
+        if (!read_rgb8(opt.imgfile.c_str(), store, message)) return fail(ctx, message);
+        if (opt.flip) mirror(rgb_raster(store), store.width, store.height);
+        map = project_frame8(view, store, width, height, threads);
+    }
+    if (map.width == 0) return fail(ctx, "Memory allocation failed.\n");
+
+    map_record record;
+    record.opt = &opt;
+    record.geometry = &g;
+    record.disk = disk;
+    record.gpp = gpp;
+    record.width = width;
+    record.height = height;
+    record.depth = depth;
+    json_members members = sidecar_members(record);
+    if (!write_map_file(opt.mapfile, opt.format, map, message)) return fail(ctx, message);
+    if (!write_text_file(sidecar, json_object(members) + "\n", message)) {
+        std::remove(opt.mapfile.c_str());
+        return fail(ctx, message);
+    }
+
+    if (opt.json) {
+        members.emplace(members.begin(), "status", json_string("ok"));
+        members.emplace_back("map", json_string(opt.mapfile));
+        members.emplace_back("seconds", json_number(seconds_since(ctx.start)));
+        std::printf("%s\n", json_object(members).c_str());
+    } else {
+        std::printf("Map written to %s (%d x %d, CM %.2f, B0 %.2f, pa %.2f)\n", opt.mapfile.c_str(),
+                    width, height, g.cm, g.b0, g.pa);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    run_context ctx;
+    ctx.start = clock_type::now();
+    const char* argv0 = argc > 0 ? argv[0] : "velmora_map";
+    std::string message;
+    switch (parse_map_options(argc, argv, ctx.opt, message)) {
+        case parse_outcome::help:
+            std::fputs(map_usage_text(argv0).c_str(), stdout);
+            return 0;
+        case parse_outcome::usage_error:
+            std::fputs(map_usage_text(argv0).c_str(), stderr);
+            return 1;
+        case parse_outcome::bad_value:
+            return fail(ctx, message);
+        case parse_outcome::run:
+            break;
+    }
+    return run(ctx);
+}

@@ -1,0 +1,53 @@
+// The command line of velmora_map: long options with strictly read values.
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class map_projection { equatorial, north, south };
+enum class map_format { png, ppm };
+
+struct explicit_disk {
+    double x = 0, y = 0, ra = 0, rp = 0;
+    bool rp_given = false;
+};
+
+struct sun_point {
+    double lat = 0, lon = 0;  // sub-solar latitude and west longitude, degrees
+};
+
+struct map_options {
+    std::string imgfile, mapfile;
+    map_format format = map_format::png;
+
+    std::string planet;            // empty: none given
+    std::string time;              // empty: taken from the frame
+    std::string system;            // empty: the planet's default
+    std::optional<double> cm, b0;  // degrees
+    std::optional<sun_point> sun;  // overrides the ephemeris' sub-solar point
+    double north = 0;              // degrees, counterclockwise from up
+    std::optional<double> pa;      // degrees, -180...180
+    bool flip = false;
+    std::optional<explicit_disk> disk;
+    std::optional<double> ithr;  // 0...255, for the disk fit
+
+    map_projection projection = map_projection::equatorial;
+    double min_lat = 45;
+    std::optional<double> gpp;
+    double delta = 80;
+    double beta = 0;
+    bool pole_mark = false;
+    int depth = 0;  // 0: the input's depth
+
+    bool json = false;
+    bool skip_existing = false;
+    int threads = 0;  // 0: one a core
+};
+
+enum class parse_outcome { run, usage_error, help, bad_value };
+
+// Reads argv into opt. On bad_value `message` holds the one line (ending in
+// "\n") naming the option; usage_error and help call for the usage text.
+parse_outcome parse_map_options(int argc, char** argv, map_options& opt, std::string& message);
+
+std::string map_usage_text(const char* argv0);
