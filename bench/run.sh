@@ -15,9 +15,12 @@ bash tools/need_packages.sh demo
 build=${1:-build-bench}
 runs=${VELMORA_BENCH_RUNS:-7}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF \
-  -DVELMORA_EPHEM=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF >/dev/null
 targets="velmora velmora_phase velmora_phase_polar render_disk bench_run io_floor read_formats"
+# velmora_map and its floor exist when ERFA was found.
+mapper=0
+cmake --build "$build" --target help | grep -w map_floor >/dev/null && mapper=1 &&
+  targets="$targets velmora_map map_floor"
 # micro_bench exists when Google Benchmark (libbenchmark-dev) was found.
 micro=0
 cmake --build "$build" --target help | grep micro_bench >/dev/null && micro=1 && targets="$targets micro_bench"
@@ -86,6 +89,32 @@ bench_case velmora_phase_polar "gibbous, N, MIN_BETA 0" 12 "$work/gibbous.ppm" 1
   120 -8 ${limb[gibbous_north]} ${limb[gibbous_south]} 30 N 0 80 0.1 0.5
 bench_case velmora_phase_polar "gibbous, S, MIN_BETA 0" 12 "$work/gibbous.ppm" 1800 1800 \
   120 -8 ${limb[gibbous_north]} ${limb[gibbous_south]} 30 S 0 80 0.1 0.5
+# velmora_map: a 16-bit TIFF to a 16-bit PNG at GPP 0.1, the disk fitted, the
+# geometry from the time in the file name; the floor is decoding the TIFF and
+# encoding a PNG of the map's size and samples.
+if [ "$mapper" = 1 ]; then
+  tif="$work/2026-12-24-0312_4.tif"
+  "$bin/bench/map_floor" scene "$tif"
+  for threads in 1 0; do
+    walls=() floors=() peak=0
+    for ((k = 0; k < runs; k++)); do
+      rm -f "$work/map.png"
+      read -r w rss < <("$run" "$bin/velmora_map/velmora_map" --planet jupiter --gpp 0.1 \
+        --threads "$threads" "$tif" "$work/map.png")
+      walls+=("$w")
+      [ "$rss" -gt "$peak" ] && peak=$rss
+      floors+=("$("$bin/bench/map_floor" floor "$tif" "$work/map.png")")
+    done
+    wall=$(printf '%s\n' "${walls[@]}" | median)
+    floor=$(printf '%s\n' "${floors[@]}" | median)
+    label="TIFF16 -> PNG16, $([ "$threads" = 0 ] && echo "$(nproc) thr" || echo "1 thread")"
+    awk -v c="$label" -v w="$wall" -v f="$floor" -v m="$peak" 'BEGIN {
+      printf "%-20s %-24s %9.1f %9.1f %7.2f %6.1f %8.1f %11.1f %7.1f%s\n", "velmora_map", c,
+        w * 1e3, f * 1e3, w / f, 1.5, m * 1024 / 1e6, (72e6 + 52e6) / 1e6, (72e6 * 2 + 52e6) / 1e6 + 10,
+        (w / f > 1.5) ? "  PAST TARGET" : ""
+      exit (w / f > 1.5) }' || past+=("velmora_map, $label")
+  done
+fi
 echo "wall, floor: medians of $runs runs, each run next to its floor (io_floor: the image read"
 echo "once to its end, a file of the map's size written); max: the ratio aimed at; peak: largest"
 echo "resident set of the runs; max MB: image and map rasters plus 10 MB."
