@@ -15,6 +15,7 @@
 #include "fixtures.h"
 #include "json_read.h"
 #include "map_weights.h"
+#include "png_write.h"
 #include "read_map_image.h"
 #include "render.h"
 #include "roundtrip.h"
@@ -409,6 +410,66 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
     const run_result help = run_program(VELMORA_MOSAIC_BIN, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: velmora_mosaic"), std::string::npos);
+}
+
+}  // namespace
+
+namespace
+{
+
+// Writes a map as velmora_map does: PNG with alpha at `depth` bits, sidecar beside it.
+std::string png_map_with_sidecar(const std::string& ppm, double cm, int depth)
+{
+    const loaded m = load(ppm);
+    const size_t n = m.data.size();
+    std::vector<uint16_t> samples(4 * n);
+    const int scale = depth == 16 ? 257 : 1;
+    for (size_t k = 0; k < n; k++) {
+        for (int c = 0; c < 3; c++)
+            samples[4 * k + c] = static_cast<uint16_t>(m.pixels.sample(3 * k + c) / 257 * scale);
+        samples[4 * k + 3] = static_cast<uint16_t>(m.data[k] ? 255 * scale : 0);
+    }
+    const std::string png = ppm + "." + std::to_string(depth) + ".png";
+    std::FILE* f = std::fopen(png.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr) return png;
+    EXPECT_TRUE(write_png(f, m.pixels.width, m.pixels.height, depth, 4, samples.data()));
+    std::fclose(f);
+    write_file(png + ".json",
+               "{\"planet\":\"jupiter\",\"time_utc\":null,\"system\":\"II\",\"cm\":" + decimal(cm) +
+                   ",\"b0\":" + decimal(b0) +
+                   ",\"gpp\":0.5,\"projection\":\"equatorial\",\"min_lat\":null,"
+                   "\"disk\":{\"x\":319.5,\"y\":239.5,\"fitted\":false}}\n");
+    return png;
+}
+
+// Maps with sidecars and alpha, 8 and 16 bits, give the mosaic of the same
+// maps as PPM with CM and B0 on the command line (to the last rounding of the
+// running mean, whose order follows the files' contents).
+TEST(MosaicInput, SidecarMapsWithAlphaAtEitherDepth)
+{
+    const night n = map_night(std::vector<double>(cms.size(), 1.0));
+    std::vector<std::string> args = {n.dir + "/classic.png"};
+    args.insert(args.end(), n.maps.begin(), n.maps.end());
+    ASSERT_EQ(run_program(VELMORA_MOSAIC_BIN, args).status, 0);
+    const loaded classic = load(n.dir + "/classic.png");
+    for (const int depth : {8, 16}) {
+        std::vector<std::string> png_args = {n.dir + "/sidecars.png"};
+        for (size_t k = 0; k < cms.size(); k++)
+            png_args.push_back(
+                png_map_with_sidecar(n.maps[k].substr(0, n.maps[k].find(':')), cms[k], depth));
+        const run_result r = run_program(VELMORA_MOSAIC_BIN, png_args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const loaded m = load(n.dir + "/sidecars.png");
+        EXPECT_EQ(m.pixels.depth, depth);
+        EXPECT_EQ(m.data, classic.data);
+        long long off = 0;
+        for (size_t k = 0; k < 3 * m.data.size(); k++)
+            off += std::abs(m.pixels.sample(k) / 257.0 - classic.pixels.sample(k) / 257.0) > 1;
+        EXPECT_EQ(off, 0) << depth;
+        const std::string sidecar = read_file(n.dir + "/sidecars.png.json");
+        EXPECT_NE(sidecar.find("\"planet\":\"jupiter\",\"system\":\"II\""), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "balance.h"
+#include "map_inputs.h"
 #include "map_weights.h"
+#include "render.h"
+#include "roundtrip.h"
 
 namespace
 {
@@ -35,6 +38,43 @@ TEST(MapWeights, EmissionCosineSquaredWithinTheLimit)
         }
         EXPECT_EQ(n, expected) << power;
         EXPECT_EQ(wrong, 0) << power;
+    }
+}
+
+// The emission cosine of every pixel is the z3 at which the renderer draws
+// that pixel's latitude and longitude, on the equatorial and both polar grids.
+TEST(MapWeights, EmissionCosineIsTheRenderersOnEveryGrid)
+{
+    struct grid_case {
+        map_grid grid;
+        double cm, b0;
+        map_geometry where;
+    };
+    const std::vector<grid_case> cases = {
+        {{360, 180, map_projection::equatorial, 1.0}, 100, 10, equatorial_geometry(360, 180, 1.0)},
+        {{240, 240, map_projection::north, 0.25}, 30, -20, polar_geometry(240, 0.25, true)},
+        {{240, 240, map_projection::south, 0.25}, 250, 15, polar_geometry(240, 0.25, false)},
+    };
+    for (const grid_case& c : cases) {
+        render::disk_scene scene;
+        scene.cm_deg = c.cm;
+        scene.b0_deg = c.b0;
+        const render::disk_view view = render::make_disk_view(scene);
+        std::vector<double> mu;
+        emission_cosines(c.grid, c.cm, c.b0, mu);
+        double worst = 0;
+        int compared = 0;
+        for (int i = 0; i < c.grid.height; i++) {
+            for (int j = 0; j < c.grid.width; j++) {
+                render::surface_point s;
+                if (!c.where(i, j, s)) continue;
+                const double z3 = render::view_from_surface(s.lat_deg, s.west_lon_deg, view).z3;
+                worst = std::max(worst, std::fabs(z3 - mu[i * c.grid.width + j]));
+                compared++;
+            }
+        }
+        EXPECT_GT(compared, c.grid.width * c.grid.height / 2) << projection_name(c.grid.projection);
+        EXPECT_LT(worst, 1e-6) << projection_name(c.grid.projection);
     }
 }
 

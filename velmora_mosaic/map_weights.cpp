@@ -5,36 +5,25 @@
 #include <cmath>
 
 #include "angles.h"
+#include "equatorial_grid.h"
+#include "polar_grid.h"
 #include "run_parallel.h"
-#include "surface_view.h"
 
 namespace
 {
 
-// Latitude of an equatorial row, radians, as the equatorial projection has it.
-double row_latitude(const map_grid& g, int i)
-{
-    return -(i - g.height / 2) * g.gpp * deg_to_rad;
-}
-
-// The emission cosine of every pixel of rows first...end-1 of an equatorial map.
+// The emission cosine of every pixel of rows first...end-1 of an equatorial
+// map: the z3 of the equatorial projection's grid.
 template <typename Store>
-void equatorial_rows(const map_grid& g, double b0, int first, int end,
-                     const std::vector<double>& cos_dl, const Store& store)
+void equatorial_rows(const equatorial_grid& g, int first, int end, const Store& store)
 {
-    const double b0r = b0 * deg_to_rad;
-    const double cos_b0 = std::cos(b0r);
-    const double sin_b0 = std::sin(b0r);
     for (int i = first; i < end; i++) {
-        const double bm = row_latitude(g, i);
-        const double cos_bm = std::cos(bm);
-        const double sin_bm = std::sin(bm);
-        for (int j = 0; j < g.width; j++)
-            store(i, j, view_z3(cos_b0, sin_b0, cos_bm, sin_bm, cos_dl[j]));
+        const equatorial_row r = grid_row(g, i);
+        for (int j = 0; j < g.width; j++) store(i, j, r.z_col * g.cos_dl[j] - r.z_row);
     }
 }
 
-// The same for a polar map: every pixel has its own latitude and longitude.
+// The same for a polar map, pixel by pixel as the polar projection places them.
 template <typename Store>
 void polar_rows(const map_grid& g, double cm, double b0, int first, int end, const Store& store)
 {
@@ -44,37 +33,30 @@ void polar_rows(const map_grid& g, double cm, double b0, int first, int end, con
     const bool north = g.projection == map_projection::north;
     const int c = g.width / 2;
     for (int i = first; i < end; i++) {
-        const double down = i - c;
+        const double row = i - c;
         for (int j = 0; j < g.width; j++) {
-            const double right = j - c;
-            const double across = std::fabs(right) < 0.0001 ? 0.0001 : right;
-            double lon = std::atan2(down, across) * rad_to_deg;
+            const double col = j - c;
+            const double col_az =
+                std::fabs(col) < centre_column_offset ? centre_column_offset : col;
+            double lon = std::atan2(row, col_az) * rad_to_deg;
             if (!north) lon = 360 - lon;
             if (lon < 0) lon += 360;
-            const double dl = longitude_difference(cm, lon);
-            double bm = (90 - std::sqrt(right * right + down * down) * g.gpp) * deg_to_rad;
+            const double lm = polar_longitude_offset(lon, cm);
+            double bm = (90 - std::sqrt(col * col + row * row) * g.gpp) * deg_to_rad;
             if (!north) bm = -bm;
-            store(i, j, view_z3(cos_b0, sin_b0, std::cos(bm), std::sin(bm), std::cos(dl)));
+            store(i, j, std::cos(bm) * cos_b0 * std::cos(lm) - std::sin(bm) * sin_b0);
         }
     }
-}
-
-std::vector<double> column_cosines(const map_grid& g, double cm)
-{
-    std::vector<double> cos_dl(g.width);
-    for (int j = 0; j < g.width; j++)
-        cos_dl[j] = std::cos(longitude_difference(cm, (g.width - j) * g.gpp));
-    return cos_dl;
 }
 
 template <typename Store>
 void for_each_cosine(const map_grid& g, double cm, double b0, int threads, const Store& store)
 {
     if (g.projection == map_projection::equatorial) {
-        const std::vector<double> cos_dl = column_cosines(g, cm);
-        run_parallel_rows(g.height, threads, [&](int first, int end) {
-            equatorial_rows(g, b0, first, end, cos_dl, store);
-        });
+        const equatorial_grid grid =
+            make_equatorial_grid(cm, b0 * deg_to_rad, half_pi, g.gpp, g.width, g.height);
+        run_parallel_rows(g.height, threads,
+                          [&](int first, int end) { equatorial_rows(grid, first, end, store); });
     } else {
         run_parallel_rows(g.height, threads,
                           [&](int first, int end) { polar_rows(g, cm, b0, first, end, store); });
