@@ -224,8 +224,9 @@ bool parse_object(json_cursor& in, json_value& out, int depth)
         in.skip_space();
         if (in.peek() != ':') return in.fail("expected :");
         in.pos++;
-        out.keys.emplace_back(std::move(key), json_value{});
-        if (!parse_value(in, out.keys.back().second, depth + 1)) return false;
+        out.keys.push_back(std::move(key));
+        out.items.emplace_back();
+        if (!parse_value(in, out.items.back(), depth + 1)) return false;
         in.skip_space();
         if (in.peek() == ',') {
             in.pos++;
@@ -276,8 +277,9 @@ bool parse_value(json_cursor& in, json_value& out, int depth)
 
 const json_value* json_value::find(std::string_view key) const
 {
-    for (const auto& member : keys)
-        if (member.first == key) return &member.second;
+    if (type != kind::object) return nullptr;
+    for (size_t k = 0; k < keys.size(); k++)
+        if (keys[k] == key) return &items[k];
     return nullptr;
 }
 

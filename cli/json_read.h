@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 struct json_value {
@@ -11,9 +10,9 @@ struct json_value {
     kind type = kind::null;
     bool boolean = false;
     double number = 0;
-    std::string text;                                      // a string's content (UTF-8)
-    std::vector<json_value> items;                         // an array's elements
-    std::vector<std::pair<std::string, json_value>> keys;  // an object's members, in file order
+    std::string text;               // a string's content (UTF-8)
+    std::vector<json_value> items;  // an array's elements, or an object's member values
+    std::vector<std::string> keys;  // an object's member names, in file order, one per item
 
     // The member named `key` of an object, or nullptr.
     const json_value* find(std::string_view key) const;
