@@ -16,7 +16,7 @@ build=${1:-build-bench}
 runs=${VELMORA_BENCH_RUNS:-7}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF >/dev/null
-targets="velmora velmora_phase velmora_phase_polar render_disk bench_run io_floor read_formats"
+targets="velmora velmora_phase velmora_phase_polar render_disk bench_run io_floor read_formats fit_bench"
 # velmora_map and its floor exist when ERFA was found.
 mapper=0
 cmake --build "$build" --target help | grep -w map_floor >/dev/null && mapper=1 &&
@@ -118,6 +118,10 @@ fi
 echo "wall, floor: medians of $runs runs, each run next to its floor (io_floor: the image read"
 echo "once to its end, a file of the map's size written); max: the ratio aimed at; peak: largest"
 echo "resident set of the runs; max MB: image and map rasters plus 10 MB."
+
+echo
+echo "The disk fit (velmora_fit's library) against reading its 4000 x 3000 frame:"
+"$bin/bench/fit_bench" "$work" "$runs" || past+=("velmora_fit: the fit costs more than the read")
 
 echo
 if [ "${VELMORA_BENCH_MICRO:-1}" = 0 ]; then

@@ -28,29 +28,34 @@ struct model_edge {
 model_edge run_model(double sigma, double beta, double radius)
 {
     const double step = profile_step;
-    const double half = 6 * sigma + 8;
-    const int n = 2 * static_cast<int>(half / step) + 1;
-    const double t0 = -(n / 2) * step;
-    const double du = std::min(0.02, sigma / 10);
+    const int n = 2 * static_cast<int>((6 * sigma + 8) / step) + 1;
+    const double t0 = -(n / 2) * step;  // the profile at t0 + k step, outward from the limb
+    // The brightness on a grid m times finer, convolved with the Gaussian as a table.
+    const int m = static_cast<int>(std::ceil(step / std::min(0.02, sigma / 10)));
+    const double du = step / m;
+    const int reach = static_cast<int>(std::ceil(5 * sigma / du));
+    std::vector<double> g(2 * reach + 1);
+    double weight = 0;
+    for (int j = -reach; j <= reach; ++j)
+        weight += g[j + reach] = std::exp(-0.5 * (j * du) * (j * du) / (sigma * sigma));
+    const int fine = (n - 1) * m + 2 * reach + 1;  // u = t0 - reach du + i du
+    std::vector<double> d(fine);
+    for (int i = 0; i < fine; ++i) d[i] = disk_brightness(-(t0 + (i - reach) * du), beta, radius);
     std::vector<double> v(n);
     for (int k = 0; k < n; ++k) {
-        const double t = t0 + k * step;  // outward from the limb
-        double sum = 0, weight = 0;
-        for (double u = t - 5 * sigma; u <= t + 5 * sigma; u += du) {
-            const double g = std::exp(-0.5 * (t - u) * (t - u) / (sigma * sigma));
-            sum += g * disk_brightness(-u, beta, radius);
-            weight += g;
-        }
+        double sum = 0;
+        const double* dk = d.data() + static_cast<std::ptrdiff_t>(k) * m;
+        for (int j = 0; j <= 2 * reach; ++j) sum += g[j] * dk[j];
         v[k] = sum / weight;
     }
     const std::vector<double> fall = falling_slope(v);
     int top = n / 2;
     for (int k = 0; k < n; ++k)
         if (fall[k] > fall[top]) top = k;
-    model_edge m;
-    m.width = fall_width(fall, top);
-    m.shift = t0 + peak_position(fall, top, m.width);
-    return m;
+    model_edge e;
+    e.width = fall_width(fall, top);
+    e.shift = t0 + peak_position(fall, top, e.width);
+    return e;
 }
 
 }  // namespace
@@ -74,10 +79,10 @@ limb_edge limb_edge_bias(double fall_fwhm, double beta, double radius)
     limb_edge e;
     if (!(radius > 0) || !std::isfinite(fall_fwhm)) return e;
     auto total = [](double blur) { return std::sqrt(blur * blur + pixel_variance); };
-    // The model's width grows with the blur: bisection on 0...15 px.
+    // The model's width grows with the blur: bisection on 0...15 px to 0.0002 px.
     if (run_model(total(0), beta, radius).width < fall_fwhm) {
         double lo = 0, hi = 15;
-        for (int i = 0; i < 24; ++i) {
+        for (int i = 0; i < 16; ++i) {
             const double mid = 0.5 * (lo + hi);
             (run_model(total(mid), beta, radius).width < fall_fwhm ? lo : hi) = mid;
         }

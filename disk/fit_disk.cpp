@@ -81,28 +81,57 @@ double limb_darkening(const std::vector<limb_point>& pts, const std::vector<char
                                      mu_at_depth(plan.depth_far, radius));
 }
 
-// The better of two fits of the same points: more points kept, then the smaller residual.
-bool better(const outline_fit& a, const outline_fit& b)
+// A first ellipse from the residuals of a circle: an oblate outline adds
+// (ra - rp) / 2 cos 2(theta - pa) to the radius at the angle theta, counterclockwise from the
+// right, so a least-squares fit of cos 2 theta and sin 2 theta gives the axes and pa.
+ellipse harmonic_start(const std::vector<point2>& pts, const ellipse& circle, double reach)
 {
-    if (!b.ok) return a.ok;
-    if (!a.ok) return false;
-    if (a.used != b.used) return a.used > b.used;
-    return a.rms < b.rms;
+    double s[3][3] = {}, t[3] = {};
+    for (const point2& p : pts) {
+        const double r = radial_residual(circle, p);
+        if (std::fabs(r) > reach) continue;
+        const double theta = std::atan2(circle.y - p.y, p.x - circle.x);
+        const double f[3] = {1, std::cos(2 * theta), std::sin(2 * theta)};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) s[i][j] += f[i] * f[j];
+            t[i] += f[i] * r;
+        }
+    }
+    // 3 x 3 by Cramer's rule
+    auto det3 = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d = det3(s);
+    ellipse e = circle;
+    if (!(std::fabs(d) > 0)) return e;
+    double c[3];
+    for (int k = 0; k < 3; ++k) {
+        double m[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m[i][j] = j == k ? t[i] : s[i][j];
+        c[k] = det3(m) / d;
+    }
+    const double amplitude = std::min(std::hypot(c[1], c[2]), 0.3 * circle.ra);
+    e.ra = circle.ra + c[0] + amplitude;
+    e.rp = circle.ra + c[0] - amplitude;
+    e.pa = 0.5 * std::atan2(c[2], c[1]);
+    return e;
 }
 
-// Fits with the axes free to turn, from four starting directions.
-outline_fit fit_turning(const std::vector<point2>& pts, ellipse start, outline_model m,
+// A fit with the axes free to turn, from the harmonic start when `start` is a circle (else from
+// `start` itself); with a fixed ratio the start takes that ratio.
+outline_fit fit_turning(const std::vector<point2>& pts, const ellipse& start, outline_model m,
                         double ratio, double reach)
 {
-    outline_fit best;
-    for (int k = 0; k < 4; ++k) {
-        ellipse s = start;
-        s.pa = k * 45 * rad_per_deg;
+    ellipse s = start.ra == start.rp ? harmonic_start(pts, start, reach) : start;
+    if (m == outline_model::fixed_ratio) {
+        const double mean = 0.5 * (s.ra + s.rp);
+        s.ra = mean / (1 - 0.5 * (1 - ratio));
         s.rp = s.ra * ratio;
-        const outline_fit f = fit_outline(pts, s, m, reach);
-        if (better(f, best)) best = f;
     }
-    return best;
+    return fit_outline(pts, s, m, reach);
 }
 
 struct chosen_fit {
@@ -154,7 +183,7 @@ chosen_fit fit_model(const std::vector<point2>& pts, ellipse start, const fit_op
         oval = fit_outline(pts, s, outline_model::fixed_pa, reach);
     } else {
         const ellipse s = circle.ok ? circle.e : round;
-        oval = fit_turning(pts, s, outline_model::free, 0.97, reach);
+        oval = fit_turning(pts, s, outline_model::free, 1, reach);
     }
     if (oval.ok && significantly_oblate(oval, width)) {
         c.fit = oval;
@@ -238,7 +267,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     profile_plan plan;
     plan.guide = coarse.circle;
     plan.half_window = 0.12 * r0 + 2 * coarse.grid_step + 24;
-    plan.rays = 720;
+    plan.rays = 360;
     plan.contrast = coarse.disk_level;
     const std::vector<limb_point> first = find_limb_points(f, sky, plan);
     // Too few limb points: the frame's border hides the limb, or the outline is no circle.

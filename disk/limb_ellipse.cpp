@@ -93,20 +93,35 @@ bool solve(mat a, vec b, int n, vec& x)
     return true;
 }
 
-// Residuals and their derivatives by the parameters (central differences).
-void residual_row(const vec& p, const ellipse& start, outline_model m, int n, const point2& q,
-                  double& r, vec& grad)
+// An ellipse ready for many residuals: its trigonometry worked out once.
+struct prepared {
+    double x, y, c, s, ira, irp, ra;
+    bool round;
+};
+
+prepared prepare(const ellipse& e)
 {
-    r = radial_residual(ellipse_of(p, start, m), q);
-    for (int k = 0; k < n; ++k) {
-        const double h = (k == 4 || (k == 3 && m == outline_model::fixed_ratio)) ? 1e-6 : 1e-4;
-        vec a = p, b = p;
-        a[k] += h;
-        b[k] -= h;
-        grad[k] = (radial_residual(ellipse_of(a, start, m), q) -
-                   radial_residual(ellipse_of(b, start, m), q)) /
-                  (2 * h);
-    }
+    return {e.x, e.y, std::cos(e.pa), std::sin(e.pa), 1 / e.ra, 1 / e.rp, e.ra, e.ra == e.rp};
+}
+
+double residual_of(const prepared& e, const point2& p)
+{
+    const double dx = p.x - e.x, dy = p.y - e.y;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (e.round) return d - e.ra;
+    const double u = (dx * e.c - dy * e.s) * e.ira, v = (-dx * e.s - dy * e.c) * e.irp;
+    const double rho = std::sqrt(u * u + v * v);
+    return rho > 0 ? d - d / rho : -e.ra;
+}
+
+// Residuals of the points in use, in order.
+void residuals(const std::vector<point2>& pts, const std::vector<char>& use, const ellipse& e,
+               std::vector<double>& out)
+{
+    const prepared q = prepare(e);
+    out.clear();
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        if (use[i]) out.push_back(residual_of(q, pts[i]));
 }
 
 struct normal_eq {
@@ -116,32 +131,46 @@ struct normal_eq {
     int count = 0;
 };
 
+// The normal equations at p, the derivatives by central differences.
 normal_eq accumulate(const std::vector<point2>& pts, const std::vector<char>& use, const vec& p,
                      const ellipse& start, outline_model m)
 {
     const int n = param_count(m);
-    normal_eq q;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        if (!use[i]) continue;
-        double r;
-        vec g{};
-        residual_row(p, start, m, n, pts[i], r, g);
-        for (int a = 0; a < n; ++a) {
-            for (int b = 0; b < n; ++b) q.jtj[a][b] += g[a] * g[b];
-            q.jtr[a] += g[a] * r;
-        }
-        q.ss += r * r;
-        ++q.count;
+    std::vector<double> r, hi, lo;
+    residuals(pts, use, ellipse_of(p, start, m), r);
+    std::vector<std::vector<double>> grad(n);
+    for (int k = 0; k < n; ++k) {
+        const bool angle = k == 4 || (k == 3 && m == outline_model::fixed_ratio);
+        const double h = angle ? 1e-6 : 1e-4;
+        vec a = p, b = p;
+        a[k] += h;
+        b[k] -= h;
+        residuals(pts, use, ellipse_of(a, start, m), hi);
+        residuals(pts, use, ellipse_of(b, start, m), lo);
+        grad[k].resize(r.size());
+        for (std::size_t i = 0; i < r.size(); ++i) grad[k][i] = (hi[i] - lo[i]) / (2 * h);
     }
+    normal_eq q;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        for (int a = 0; a < n; ++a) {
+            for (int b = a; b < n; ++b) q.jtj[a][b] += grad[a][i] * grad[b][i];
+            q.jtr[a] += grad[a][i] * r[i];
+        }
+        q.ss += r[i] * r[i];
+    }
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < a; ++b) q.jtj[a][b] = q.jtj[b][a];
+    q.count = static_cast<int>(r.size());
     return q;
 }
 
 double sum_squares(const std::vector<point2>& pts, const std::vector<char>& use, const ellipse& e)
 {
+    const prepared q = prepare(e);
     double ss = 0;
     for (std::size_t i = 0; i < pts.size(); ++i)
         if (use[i]) {
-            const double r = radial_residual(e, pts[i]);
+            const double r = residual_of(q, pts[i]);
             ss += r * r;
         }
     return ss;
@@ -248,9 +277,7 @@ double outline_distance(const ellipse& e, double dx, double dy)
 
 double radial_residual(const ellipse& e, const point2& p)
 {
-    const double dx = p.x - e.x, dy = p.y - e.y;
-    if (e.ra == e.rp) return std::hypot(dx, dy) - e.ra;
-    return std::hypot(dx, dy) - outline_distance(e, dx, dy);
+    return residual_of(prepare(e), p);
 }
 
 outline_fit fit_outline(const std::vector<point2>& pts, const ellipse& start, outline_model m,
@@ -268,7 +295,8 @@ outline_fit fit_outline(const std::vector<point2>& pts, const ellipse& start, ou
         for (char c : f.inlier) count += c;
         if (count <= n + 2) return f;
         f.e = least_squares(pts, f.inlier, f.e, m);
-        for (std::size_t i = 0; i < pts.size(); ++i) res[i] = radial_residual(f.e, pts[i]);
+        const prepared q = prepare(f.e);
+        for (std::size_t i = 0; i < pts.size(); ++i) res[i] = residual_of(q, pts[i]);
         std::vector<double> in;
         for (std::size_t i = 0; i < pts.size(); ++i)
             if (f.inlier[i]) in.push_back(res[i]);
@@ -338,7 +366,8 @@ bool consensus_circle(const std::vector<point2>& pts, double tolerance, int min_
         int count = 0;
         double spread = 0;
         for (const point2& p : pts) {
-            const double r = std::fabs(std::hypot(p.x - e.x, p.y - e.y) - e.ra);
+            const double dx = p.x - e.x, dy = p.y - e.y;
+            const double r = std::fabs(std::sqrt(dx * dx + dy * dy) - e.ra);
             if (r <= tolerance) {
                 ++count;
                 spread += r;
