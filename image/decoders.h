@@ -1,11 +1,14 @@
 // The decoder of each image format this reader takes, one a file.
 #pragma once
 
+#include <cstdio>
+
 #include "decoded.h"
 
-// Each opens `path` itself, tells `notice` the size once its header is good
-// and fills `out` with the samples as the file holds them.
-decode_result decode_ppm(const char* path, decoded_image& out, const size_notice& notice);
+// Each tells `notice` the size once its header is good and fills `out` with
+// the samples as the file holds them. The Netpbm decoder reads on from an
+// open stream at the file's start; the others open `path` themselves.
+decode_result decode_ppm(std::FILE* f, decoded_image& out, const size_notice& notice);
 decode_result decode_png(const char* path, decoded_image& out, const size_notice& notice);
 decode_result decode_tiff(const char* path, decoded_image& out, const size_notice& notice);
 decode_result decode_fits(const char* path, decoded_image& out, const size_notice& notice);

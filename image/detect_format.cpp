@@ -20,8 +20,9 @@ image_format detect_format(const unsigned char* head, size_t n)
         return image_format::tiff;
     if (starts_with(head, n, "SIMPLE  =", 9)) return image_format::fits;
     if (starts_with(head, n, "\xff\xd8\xff", 3)) return image_format::jpeg;
-    // Every Netpbm magic, P1 to P7: the Netpbm reader names the ones it
-    // doesn't take.
-    if (n >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7') return image_format::netpbm;
+    // Netpbm files start with P and a digit, P1 to P7; a first P is enough
+    // to hand the file to the Netpbm reader, which names the ones it doesn't
+    // take.
+    if (n >= 1 && head[0] == 'P') return image_format::netpbm;
     return image_format::unknown;
 }

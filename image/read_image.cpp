@@ -49,19 +49,30 @@ std::FILE* open_image(const char* path)
     return std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path, "rb");
 }
 
+// The format from the file's first bytes. A Netpbm file is told from its
+// first byte, which is put back: its reader goes on from the same stream,
+// so that a pipe can be read too. Other formats reopen the file.
 image_format format_of(std::FILE* f)
 {
     unsigned char head[format_magic_bytes];
-    const size_t n = std::fread(head, 1, sizeof head, f);
+    const int first = std::getc(f);
+    if (first == EOF) return image_format::unknown;
+    head[0] = static_cast<unsigned char>(first);
+    if (detect_format(head, 1) == image_format::netpbm) {
+        std::ungetc(first, f);
+        return image_format::netpbm;
+    }
+    const size_t n = 1 + std::fread(head + 1, 1, sizeof head - 1, f);
     return detect_format(head, n);
 }
 
+// Decodes a file of a format other than Netpbm, which reopens it by name.
 decode_result decode(image_format format, const char* path, decoded_image& out,
                      const size_notice& notice)
 {
     switch (format) {
         case image_format::netpbm:
-            return decode_ppm(path, out, notice);
+            break;
         case image_format::png:
             return decode_png(path, out, notice);
         case image_format::tiff:
@@ -115,9 +126,15 @@ bool read_frame(const char* path, frame& out, std::string& error, const size_not
         return false;
     }
     const image_format format = format_of(f);
-    std::fclose(f);
     decoded_image d;
-    const decode_result r = decode(format, path, d, notice);
+    decode_result r;
+    if (format == image_format::netpbm) {
+        r = decode_ppm(f, d, notice);
+        std::fclose(f);
+    } else {
+        std::fclose(f);
+        r = decode(format, path, d, notice);
+    }
     if (r.failure != decode_failure::none) {
         error = failure_line(r, path);
         return false;
@@ -136,7 +153,6 @@ bool read_rgb8(const char* path, rgb_image& out, std::string& error, const size_
     const image_format format = format_of(f);
     decode_result r;
     if (format == image_format::netpbm) {
-        std::rewind(f);
         r = read_netpbm_rgb8(f, out, notice);
         std::fclose(f);
     } else {

@@ -45,20 +45,15 @@ bool read_samples(std::FILE* f, size_t count, unsigned maxval, size_t bytes, std
 
 }  // namespace
 
-decode_result decode_ppm(const char* path, decoded_image& out, const size_notice& notice)
+decode_result decode_ppm(std::FILE* f, decoded_image& out, const size_notice& notice)
 {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return {decode_failure::ppm_truncated, ""};
     ppm_header h;
     ppm_status status = read_ppm_header(f, h);
     if (status == ppm_status::ok) {
         if (notice) notice(h.width, h.height);
         status = check_ppm_length(f, h);
     }
-    if (status != ppm_status::ok) {
-        std::fclose(f);
-        return ppm_failure(status);
-    }
+    if (status != ppm_status::ok) return ppm_failure(status);
     out.width = h.width;
     out.height = h.height;
     out.channels = h.channels;
@@ -75,6 +70,5 @@ decode_result decode_ppm(const char* path, decoded_image& out, const size_notice
         ok = read_samples(f, count, maxval, 1, out.u8);
     }
     ok = ok && !std::ferror(f);
-    std::fclose(f);
     return ok ? decoded_ok() : decode_result{decode_failure::ppm_truncated, ""};
 }
