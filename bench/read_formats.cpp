@@ -5,7 +5,7 @@
 //
 //   read_formats DIR [RUNS]     (writes its files in DIR; default 7 runs)
 //
-// Prints the table (best of RUNS) and exits 1 when a frame read costs more
+// Prints the table (best of RUNS) and exits 1 when either read costs more
 // than 1.2 times the library alone.
 #include <png.h>
 #include <tiffio.h>
@@ -223,7 +223,7 @@ int main(int argc, char** argv)
         }
         std::printf("%-20s %-8s %10.1f %10.1f %7.2f %10.1f %7.2f %5.1f\n", f.label, f.library,
                     alone, full, full / alone, rgb8, rgb8 / alone, target);
-        within = within && full / alone <= target;
+        within = within && full / alone <= target && rgb8 / alone <= target;
     }
     std::printf(
         "alone: the library decoding the file into one buffer; frame: read_frame (full\n"

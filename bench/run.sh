@@ -133,7 +133,7 @@ else
 fi
 
 echo
-"$bin/bench/read_formats" "$work" "$runs" || past+=("image reader: read_frame against the codec library alone")
+"$bin/bench/read_formats" "$work" "$runs" || past+=("image reader against the codec library alone")
 rm -f "$work"/scene*
 
 if [ "${#past[@]}" -gt 0 ]; then

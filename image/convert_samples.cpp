@@ -52,32 +52,75 @@ void fill(T* out, size_t pixels, int channels, F value)
 }
 
 template <typename T>
-void convert(const decoded_image& d, T* out, uint64_t top)
+integer_scale<T> make_scale(sample_type type, uint64_t max, uint64_t top)
 {
-    const size_t pixels = static_cast<size_t>(d.width) * static_cast<size_t>(d.height);
-    switch (d.type) {
+    integer_scale<T> s{type, max, top, {}};
+    if (type == sample_type::u8) s.table = rescale_table<T>(256, max, top);
+    if (type == sample_type::u16 && !(max == 65535 && top == 255))
+        s.table = rescale_table<T>(65536, max, top);
+    return s;
+}
+
+template <typename T>
+void scale_run(const integer_scale<T>& s, const void* samples, size_t pixels, int channels, T* out)
+{
+    switch (s.type) {
         case sample_type::u8: {
-            const std::vector<T> table = rescale_table<T>(256, d.max, top);
-            fill(out, pixels, d.channels, [&](size_t i) { return table[d.u8[i]]; });
+            const uint8_t* in = static_cast<const uint8_t*>(samples);
+            fill(out, pixels, channels, [&](size_t i) { return s.table[in[i]]; });
             break;
         }
         case sample_type::u16: {
-            const std::vector<T> table = rescale_table<T>(65536, d.max, top);
-            fill(out, pixels, d.channels, [&](size_t i) { return table[d.u16[i]]; });
+            const uint16_t* in = static_cast<const uint16_t*>(samples);
+            if (!s.table.empty()) {
+                fill(out, pixels, channels, [&](size_t i) { return s.table[in[i]]; });
+                break;
+            }
+            // (v * 255 + 32767) / 65535 without a division: for every
+            // 16-bit v, x / 65535 = (x + 1 + x / 65536) / 65536.
+            fill(out, pixels, channels, [&](size_t i) {
+                const uint32_t x = in[i] * 255u + 32767u;
+                return static_cast<T>((x + 1 + (x >> 16)) >> 16);
+            });
             break;
         }
-        case sample_type::u32:
-            fill(out, pixels, d.channels,
-                 [&](size_t i) { return static_cast<T>(rescale(d.u32[i], d.max, top)); });
-            break;
-        case sample_type::real: {
-            const double white = real_white(d.real);
-            const double t = static_cast<double>(top);
-            fill(out, pixels, d.channels,
-                 [&](size_t i) { return real_to<T>(d.real[i], white, t); });
+        case sample_type::u32: {
+            const uint32_t* in = static_cast<const uint32_t*>(samples);
+            fill(out, pixels, channels,
+                 [&](size_t i) { return static_cast<T>(rescale(in[i], s.max, s.top)); });
             break;
         }
+        case sample_type::real:
+            break;
     }
+}
+
+const void* samples_of(const decoded_image& d)
+{
+    switch (d.type) {
+        case sample_type::u8:
+            return d.u8.data();
+        case sample_type::u16:
+            return d.u16.data();
+        case sample_type::u32:
+            return d.u32.data();
+        case sample_type::real:
+            break;
+    }
+    return d.real.data();
+}
+
+template <typename T>
+void convert(const decoded_image& d, T* out, uint64_t top)
+{
+    const size_t pixels = static_cast<size_t>(d.width) * static_cast<size_t>(d.height);
+    if (d.type != sample_type::real) {
+        scale_run(make_scale<T>(d.type, d.max, top), samples_of(d), pixels, d.channels, out);
+        return;
+    }
+    const double white = real_white(d.real);
+    const double t = static_cast<double>(top);
+    fill(out, pixels, d.channels, [&](size_t i) { return real_to<T>(d.real[i], white, t); });
 }
 
 }  // namespace
@@ -100,4 +143,17 @@ void to_frame(decoded_image& d, frame& out)
 void to_rgb8(const decoded_image& d, unsigned char* raster)
 {
     convert(d, raster, 255);
+}
+
+rgb8_writer make_rgb8_writer(const decoded_image& layout, unsigned char* raster)
+{
+    integer_scale<unsigned char> s = make_scale<unsigned char>(layout.type, layout.max, 255);
+    return {layout.width, layout.channels, raster, {s.type, s.max, s.top, std::move(s.table)}};
+}
+
+void write_rgb8_rows(const rgb8_writer& w, int y0, int rows, const void* samples)
+{
+    const size_t pixels = static_cast<size_t>(w.width) * static_cast<size_t>(rows);
+    scale_run(w.scale, samples, pixels, w.channels,
+              w.raster + static_cast<size_t>(y0) * static_cast<size_t>(w.width) * 3);
 }

@@ -5,6 +5,30 @@
 #include "decoded.h"
 #include "frame.h"
 
+// Integer samples on 0...max to 0...top: through a table for 8 and 16
+// bits, by the division-free form of the rule for 16 bits to 8, by the rule
+// itself for 32 bits.
+template <typename T>
+struct integer_scale {
+    sample_type type = sample_type::u8;
+    uint64_t max = 255, top = 255;
+    std::vector<T> table;  // by sample value, where used
+};
+
+// Writes runs of rows of integer samples straight into an 8-bit raster as a
+// decoder hands them over (see row_sink); made once the layout is known.
+struct rgb8_writer {
+    int width = 0;
+    int channels = 0;
+    unsigned char* raster = nullptr;  // 3 * width bytes a row, rows top-down
+    integer_scale<unsigned char> scale;
+};
+
+rgb8_writer make_rgb8_writer(const decoded_image& layout, unsigned char* raster);
+
+// Rows y0...y0+rows-1 of the layout's interleaved samples into the raster.
+void write_rgb8_rows(const rgb8_writer& w, int y0, int rows, const void* samples);
+
 // Moves the samples into `out`, each on 0...65535 (grey replicated). Takes
 // the samples' memory where it already has the frame's layout.
 void to_frame(decoded_image& d, frame& out);

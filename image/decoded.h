@@ -60,6 +60,15 @@ inline decode_result unsupported(std::string reason)
 // samples are read (the programs print it then).
 using size_notice = std::function<void(int width, int height)>;
 
+// Takes integer samples in runs of whole rows, top-down, instead of the
+// decoded image keeping them: `begin` once the layout (size, channels, type,
+// max) is set, false when its store can't be had; then `rows` for each run.
+// Decoders that read rows in order offer it; elsewhere they keep the samples.
+struct row_sink {
+    std::function<bool(const decoded_image& layout)> begin;
+    std::function<void(int y0, int rows, const void* samples)> rows;
+};
+
 // The most pixels a header may declare; beyond it the header is taken for a
 // forged one, whatever the file holds.
 inline constexpr uint64_t max_pixels = uint64_t{1} << 27;

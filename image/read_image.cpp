@@ -68,15 +68,15 @@ image_format format_of(std::FILE* f)
 
 // Decodes a file of a format other than Netpbm, which reopens it by name.
 decode_result decode(image_format format, const char* path, decoded_image& out,
-                     const size_notice& notice)
+                     const size_notice& notice, const row_sink* sink = nullptr)
 {
     switch (format) {
         case image_format::netpbm:
             break;
         case image_format::png:
-            return decode_png(path, out, notice);
+            return decode_png(path, out, notice, sink);
         case image_format::tiff:
-            return decode_tiff(path, out, notice);
+            return decode_tiff(path, out, notice, sink);
         case image_format::fits:
             return decode_fits(path, out, notice);
         case image_format::jpeg:
@@ -114,6 +114,36 @@ decode_result read_netpbm_rgb8(std::FILE* f, rgb_image& out, const size_notice& 
             return {decode_failure::ppm_truncated, ""};
     }
     return decoded_ok();
+}
+
+// A file of a format other than Netpbm into the 8-bit store. Rows the
+// decoder hands over go straight into the store; the rest is converted once
+// decoded.
+decode_result decode_rgb8(image_format format, const char* path, rgb_image& out,
+                          const size_notice& notice)
+{
+    rgb8_writer writer;
+    bool streamed = false;
+    const row_sink sink{
+        [&](const decoded_image& layout) {
+            out = make_rgb_image(layout.width, layout.height);
+            if (!out) return false;
+            writer = make_rgb8_writer(layout, rgb_raster(out));
+            streamed = true;
+            return true;
+        },
+        [&](int y0, int rows, const void* samples) { write_rgb8_rows(writer, y0, rows, samples); }};
+    decoded_image d;
+    const decode_result r = decode(format, path, d, notice, &sink);
+    if (r.failure != decode_failure::none) {
+        out = rgb_image();
+        return r;
+    }
+    if (streamed) return r;
+    out = make_rgb_image(d.width, d.height);
+    if (!out) return {decode_failure::no_memory, ""};
+    to_rgb8(d, rgb_raster(out));
+    return r;
 }
 
 }  // namespace
@@ -157,15 +187,7 @@ bool read_rgb8(const char* path, rgb_image& out, std::string& error, const size_
         std::fclose(f);
     } else {
         std::fclose(f);
-        decoded_image d;
-        r = decode(format, path, d, notice);
-        if (r.failure == decode_failure::none) {
-            out = make_rgb_image(d.width, d.height);
-            if (!out)
-                r = {decode_failure::no_memory, ""};
-            else
-                to_rgb8(d, rgb_raster(out));
-        }
+        r = decode_rgb8(format, path, out, notice);
     }
     if (r.failure != decode_failure::none) {
         error = failure_line(r, path);

@@ -90,27 +90,37 @@ bool read_png_rows(png_structp png, png_infop info, png_bytepp rows)
     return true;
 }
 
+// Reads row by row into `row`, handing each to the sink.
+bool stream_png_rows(png_structp png, png_infop info, png_bytep row, const row_sink& sink,
+                     int height)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    request_layout(png, info);
+    for (int y = 0; y < height; y++) {
+        png_read_row(png, row, nullptr);
+        sink.rows(y, 1, row);
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
 // Sizes the samples of `out` and points a row at each of its rows.
 void lay_out_rows(decoded_image& out, int bytes, std::vector<png_bytep>& rows)
 {
     const size_t row_samples = static_cast<size_t>(out.width) * out.channels;
     rows.resize(static_cast<size_t>(out.height));
     if (bytes == 2) {
-        out.type = sample_type::u16;
-        out.max = 65535;
         out.u16.resize(row_samples * out.height);
         for (size_t y = 0; y < rows.size(); y++)
             rows[y] = reinterpret_cast<png_bytep>(out.u16.data() + y * row_samples);
     } else {
-        out.type = sample_type::u8;
-        out.max = 255;
         out.u8.resize(row_samples * out.height);
         for (size_t y = 0; y < rows.size(); y++) rows[y] = out.u8.data() + y * row_samples;
     }
 }
 
 decode_result read_png_image(png_structp png, png_infop info, png_context& c, decoded_image& out,
-                             const size_notice& notice)
+                             const size_notice& notice, const row_sink* sink)
 {
     if (!read_png_header(png, info, c)) return png_failure(c);
     const uint32_t width = png_get_image_width(png, info);
@@ -124,6 +134,14 @@ decode_result read_png_image(png_structp png, png_infop info, png_context& c, de
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
     out.channels = channels;
+    out.type = bytes == 2 ? sample_type::u16 : sample_type::u8;
+    out.max = bytes == 2 ? 65535 : 255;
+    if (sink != nullptr && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+        if (!sink->begin(out)) return {decode_failure::no_memory, ""};
+        std::vector<unsigned char> row(static_cast<size_t>(width) * channels * bytes);
+        return stream_png_rows(png, info, row.data(), *sink, out.height) ? decoded_ok()
+                                                                         : png_failure(c);
+    }
     std::vector<png_bytep> rows;
     lay_out_rows(out, bytes, rows);
     return read_png_rows(png, info, rows.data()) ? decoded_ok() : png_failure(c);
@@ -131,7 +149,8 @@ decode_result read_png_image(png_structp png, png_infop info, png_context& c, de
 
 }  // namespace
 
-decode_result decode_png(const char* path, decoded_image& out, const size_notice& notice)
+decode_result decode_png(const char* path, decoded_image& out, const size_notice& notice,
+                         const row_sink* sink)
 {
     png_context c;
     c.file = std::fopen(path, "rb");
@@ -140,7 +159,7 @@ decode_result decode_png(const char* path, decoded_image& out, const size_notice
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, on_png_error, on_png_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     decode_result result{decode_failure::no_memory, ""};
-    if (info != nullptr) result = read_png_image(png, info, c, out, notice);
+    if (info != nullptr) result = read_png_image(png, info, c, out, notice, sink);
     png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     std::fclose(c.file);
     return result;

@@ -183,6 +183,23 @@ bool read_tiles(TIFF* tif, const tiff_layout& l, const block_target& t)
     return true;
 }
 
+// Contiguous strips handed to the sink one by one through a strip buffer.
+bool stream_strips(TIFF* tif, const tiff_layout& l, size_t sample_bytes, const row_sink& sink)
+{
+    uint32_t rows_per_strip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    if (rows_per_strip == 0 || rows_per_strip > l.height) rows_per_strip = l.height;
+    const size_t row_bytes = static_cast<size_t>(l.width) * l.samples * sample_bytes;
+    std::vector<unsigned char> block(row_bytes * rows_per_strip);
+    for (uint32_t y0 = 0, strip = 0; y0 < l.height; y0 += rows_per_strip, strip++) {
+        const uint32_t rows = std::min(rows_per_strip, l.height - y0);
+        const tmsize_t want = static_cast<tmsize_t>(row_bytes * rows);
+        if (TIFFReadEncodedStrip(tif, strip, block.data(), want) != want) return false;
+        sink.rows(static_cast<int>(y0), static_cast<int>(rows), block.data());
+    }
+    return true;
+}
+
 void invert(decoded_image& out)
 {
     for (auto& v : out.u8) v = static_cast<uint8_t>(255 - v);
@@ -190,10 +207,20 @@ void invert(decoded_image& out)
     for (auto& v : out.u32) v = 4294967295u - v;
 }
 
-// Takes the samples into `out`'s vector of their type; floats become doubles.
+// Takes the samples into `out`'s vector of their type, floats as doubles;
+// or hands integer samples in contiguous strips to the sink.
 decode_result read_samples(TIFF* tif, const tiff_layout& l, decoded_image& out,
-                           tiff_messages& messages)
+                           tiff_messages& messages, const row_sink* sink)
 {
+    if (sink != nullptr && l.format == SAMPLEFORMAT_UINT && !TIFFIsTiled(tif) &&
+        l.planar == PLANARCONFIG_CONTIG && l.photometric != PHOTOMETRIC_MINISWHITE) {
+        out.type = l.bits == 8    ? sample_type::u8
+                   : l.bits == 16 ? sample_type::u16
+                                  : sample_type::u32;
+        out.max = l.bits == 8 ? 255 : l.bits == 16 ? 65535 : 4294967295u;
+        if (!sink->begin(out)) return {decode_failure::no_memory, ""};
+        return stream_strips(tif, l, l.bits / 8, *sink) ? decoded_ok() : tiff_failure(messages);
+    }
     const size_t count = static_cast<size_t>(l.width) * l.height * l.samples;
     block_target t{nullptr, l.width, l.height, l.samples, static_cast<size_t>(l.bits / 8)};
     std::vector<float> floats;
@@ -226,7 +253,8 @@ decode_result read_samples(TIFF* tif, const tiff_layout& l, decoded_image& out,
 
 }  // namespace
 
-decode_result decode_tiff(const char* path, decoded_image& out, const size_notice& notice)
+decode_result decode_tiff(const char* path, decoded_image& out, const size_notice& notice,
+                          const row_sink* sink)
 {
     // libtiff reports through these handlers of its own; the process-wide
     // ones stay silent too, for messages that come before a handle exists.
@@ -254,7 +282,7 @@ decode_result decode_tiff(const char* path, decoded_image& out, const size_notic
         out.width = static_cast<int>(l.width);
         out.height = static_cast<int>(l.height);
         out.channels = l.samples;
-        result = read_samples(tif, l, out, messages);
+        result = read_samples(tif, l, out, messages, sink);
     }
     TIFFClose(tif);
     return result;
