@@ -227,7 +227,7 @@ int main(int argc, char** argv)
     }
     std::printf(
         "alone: the library decoding the file into one buffer; frame: read_frame (full\n"
-        "precision); 8-bit: read_rgb8 (the classic programs' store); max: the frame's\n"
-        "ratio aimed at.\n");
+        "precision); 8-bit: read_rgb8 (the classic programs' store, rows converted as\n"
+        "they are decoded); max: the ratio aimed at, for both.\n");
     return within ? 0 : 1;
 }
