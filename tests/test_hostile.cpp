@@ -803,12 +803,11 @@ TEST(HostileInput, EveryProgramRejectsADamagedFileOfEachFormatWithOneLine)
     const std::string tiff = written_by([&](const std::string& f) {
         return write_tiff_file(f, rgb, {8, false, false, tiff_coding::lzw, false});
     });
-    picture rgba = disk_picture(3);
-    rgba = first_channels(rgba, 3);
-    picture with_alpha{rgba.width, rgba.height, 4, {}};
-    for (size_t i = 0; i < rgba.samples.size(); i += 3)
+    // Four channels: RGBA for TIFF, CMYK for JPEG.
+    picture with_alpha{rgb.width, rgb.height, 4, {}};
+    for (size_t i = 0; i < rgb.samples.size(); i += 3)
         with_alpha.samples.insert(with_alpha.samples.end(),
-                                  {rgba.samples[i], rgba.samples[i + 1], rgba.samples[i + 2], 255});
+                                  {rgb.samples[i], rgb.samples[i + 1], rgb.samples[i + 2], 255});
     const std::string fits = written_by([&](const std::string& f) {
         return write_fits_file(f, rgb, {16, 32768});
     });
@@ -846,6 +845,9 @@ TEST(HostileInput, EveryProgramRejectsADamagedFileOfEachFormatWithOneLine)
          layout + "NAXIS3 = 4, not 1 or 3 planes.\n"},
         {"FITS with BITPIX 64", fits_with(fits, "BITPIX", "64"), layout + "BITPIX = 64.\n"},
         {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2), damaged + "truncated.\n"},
+        {"JPEG in CMYK",
+         written_by([&](const std::string& f) { return write_jpeg_file(f, with_alpha, 90); }),
+         layout + "4 colour components.\n"},
         {"JPEG claiming 65000 x 65000", jpeg_claiming(jpeg, 65000, 65000),
          damaged + "truncated.\n"},
         {"JPEG claiming 20000 x 6000", jpeg_claiming(jpeg, 20000, 6000), damaged + "truncated.\n"},

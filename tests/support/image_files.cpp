@@ -308,7 +308,7 @@ bool compress(jpeg_compress_struct& info, jpeg_failure& failure, std::FILE* f, c
     info.image_width = p.width;
     info.image_height = p.height;
     info.input_components = p.channels;
-    info.in_color_space = p.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = p.channels == 1 ? JCS_GRAYSCALE : p.channels == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);

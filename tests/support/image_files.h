@@ -52,7 +52,7 @@ struct fits_options {
 // `p` holds the physical values; the file stores (v - BZERO) / BSCALE.
 bool write_fits_file(const std::string& path, const picture& p, const fits_options& o);
 
-// 8-bit grey or RGB JPEG at the given quality.
+// 8-bit grey, RGB or (four channels) CMYK JPEG at the given quality.
 bool write_jpeg_file(const std::string& path, const picture& p, int quality);
 
 // The file decoded by libjpeg alone, as RGB bytes (grey replicated).
