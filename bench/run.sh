@@ -123,6 +123,7 @@ fi
 echo "wall, floor: medians of $runs runs, each run next to its floor (io_floor: the image read"
 echo "once to its end, a file of the map's size written); max: the ratio aimed at; peak: largest"
 echo "resident set of the runs; max MB: image and map rasters plus 10 MB."
+[ "$mapper" = 1 ] || echo "velmora_map skipped: it is not built without ERFA (apt-get install liberfa-dev)."
 
 echo
 echo "The disk fit (velmora_fit's library) against reading its 4000 x 3000 frame:"
