@@ -333,8 +333,8 @@ TEST(MapRoundTrip, EveryOrientationAndPhaseMapsAsWellAsTheTrueGeometry)
         EXPECT_LE(q.missing, q.pixels / 100);
         EXPECT_EQ(q.extra, 0);
         EXPECT_GE(q.psnr_ours, q.psnr_true - 0.5);
-        EXPECT_LT(std::fabs(dx), 0.3);
-        EXPECT_LT(std::fabs(dy), 0.3);
+        EXPECT_LT(std::fabs(dx), 0.15);
+        EXPECT_LT(std::fabs(dy), 0.15);
         EXPECT_NEAR(json_field_number(side, "cm"), c.scene.cm_deg, 1e-9);
         EXPECT_NEAR(json_field_number(side, "b0"), c.scene.b0_deg, 1e-9);
         EXPECT_NEAR(json_field_number(side, "pa"), c.scene.posangle_deg, 1e-9);
