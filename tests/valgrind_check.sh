@@ -35,4 +35,10 @@ for map in "$work/map.ppm" "$full"; do
   check $want "$build/velmora_phase_polar/velmora_phase_polar" "$work/disk.ppm" "$map" \
     40 10 80 15 80 105 30 N 10 80 2 0.5
 done
+# The mosaic of the last equatorial map with itself, and into the full device.
+"$build/velmora/velmora" "$work/disk.ppm" "$work/map.ppm" 40 10 125 60 35 60 30 80 2 0.5 >/dev/null
+ln -s "$full" "$work/full.png"
+check 0 "$build/velmora_mosaic/velmora_mosaic" --balance --sources "$work/sources.png" \
+  "$work/mosaic.png" "$work/map.ppm:40:10" "$work/map.ppm:40:10"
+check 1 "$build/velmora_mosaic/velmora_mosaic" "$work/full.png" "$work/map.ppm:40:10"
 exit $status
