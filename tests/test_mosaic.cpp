@@ -157,6 +157,34 @@ seam_steps seams(const loaded& mosaic, const loaded& sources)
     return s;
 }
 
+// The same where the coverage of some map ends (its emission limit), inside
+// the mosaic: where a map's weight would step from a little to nothing.
+seam_steps coverage_edges(const loaded& mosaic, const std::vector<std::vector<uint8_t>>& areas)
+{
+    seam_steps s;
+    const map_raster& f = mosaic.pixels;
+    for (int i = 0; i < f.height; i++) {
+        for (int j = 0; j + 1 < f.width; j++) {
+            const size_t a = static_cast<size_t>(i) * f.width + j, b = a + 1;
+            if (!mosaic.data[a] || !mosaic.data[b]) continue;
+            bool edge = false;
+            for (const std::vector<uint8_t>& area : areas) edge = edge || area[a] != area[b];
+            if (!edge) continue;
+            double ta[3], tb[3];
+            truth(i, j, f, ta);
+            truth(i, j + 1, f, tb);
+            for (int c = 0; c < 3; c++) {
+                s.mosaic += std::fabs(level(f, a, c) - level(f, b, c)) / 3;
+                s.planet += std::fabs(ta[c] - tb[c]) / 3;
+            }
+            s.pairs++;
+        }
+    }
+    s.mosaic /= s.pairs;
+    s.planet /= s.pairs;
+    return s;
+}
+
 struct mosaic_run {
     run_result run;
     loaded mosaic, sources;
@@ -234,6 +262,27 @@ TEST(MosaicRoundTrip, SixFramesAroundTheGlobe)
                 s.mosaic, s.planet);
     EXPECT_GT(s.pairs, 1000);
     EXPECT_LE(s.mosaic, s.planet + 0.5);
+}
+
+// Frames of unequal brightness, not balanced: where one map's coverage ends
+// the mosaic would step by that map's share of the difference; feathered over
+// six pixels the step is a fraction of that.
+TEST(MosaicRoundTrip, FeatheringSoftensCoverageEdges)
+{
+    const night uneven = map_night(unequal_gains);
+    std::vector<std::vector<uint8_t>> areas;
+    for (size_t k = 0; k < cms.size(); k++)
+        areas.push_back(own_area(load(uneven.maps[k].substr(0, uneven.maps[k].find(':'))), cms[k]));
+    const mosaic_run soft = combine(uneven, {}, "soft");
+    const mosaic_run hard = combine(uneven, {"--feather", "1"}, "hard");
+    ASSERT_EQ(soft.run.status, 0);
+    ASSERT_EQ(hard.run.status, 0);
+    const seam_steps s = coverage_edges(soft.mosaic, areas);
+    const seam_steps h = coverage_edges(hard.mosaic, areas);
+    std::printf("coverage edges (%lld pairs): step %.3f feathered, %.3f not, %.3f in the planet\n",
+                s.pairs, s.mosaic, h.mosaic, s.planet);
+    EXPECT_LT(s.mosaic, 0.5 * h.mosaic);
+    EXPECT_LE(s.mosaic, s.planet + 1.0);
 }
 
 TEST(MosaicRoundTrip, UnequalFramesBalanced)
