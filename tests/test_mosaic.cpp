@@ -5,6 +5,7 @@
 // the inputs, a map combined with itself, and the inputs it must refuse.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -452,6 +453,13 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
         EXPECT_FALSE(file_exists(out + ".json")) << c.err;
         EXPECT_EQ(read_file(a), before) << c.err;
     }
+    // A mosaic that cannot be written takes back the source plane written before it.
+    const std::string full = dir + "/full.png", sources = dir + "/sources.png";
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    const run_result r = run_program(VELMORA_MOSAIC_BIN, {"--sources", sources, full, n.maps[0]});
+    expect_rejected(r, "Cannot write file " + full + ".\n", sources);
+    EXPECT_FALSE(file_exists(full + ".json"));
+
     // No arguments: the usage text on the error stream; --help: on the output stream.
     const run_result bare = run_program(VELMORA_MOSAIC_BIN, {});
     EXPECT_EQ(bare.status, 1);

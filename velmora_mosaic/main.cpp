@@ -1,5 +1,7 @@
 // velmora_mosaic: a night's maps of one planet combined into one map of the
 // globe, each pixel a weighted mean (or the best) of the maps that see it.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +55,12 @@ int fail(const std::string& line)
 {
     std::fputs(line.c_str(), stderr);
     return 1;
+}
+
+bool file_exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 bool number_option(const char* name, const char* text, double lo, double hi, double& value,
@@ -243,17 +251,33 @@ int run(const command_line& cl)
     }
     r.covered_total = covered_pixels(planes);
 
+    // The files go out one after the other; when one fails, those this run
+    // created are taken back, so that a failed run leaves no new file.
+    std::vector<std::string> created;
+    auto written = [&created](const std::string& path, bool existed, bool ok) {
+        if (ok && !existed) created.push_back(path);
+        if (!ok)
+            for (const std::string& p : created) std::remove(p.c_str());
+        return ok;
+    };
     std::vector<uint16_t> samples;
-    finish_blend(planes, r.depth, mosaic_channels(s.outfile), samples, s.rules.threads);
-    if (!write_mosaic(s.outfile, r.grid.width, r.grid.height, r.depth, samples, error))
-        return fail(error);
     if (!s.sources.empty()) {
         source_indices(planes, samples);
-        if (!write_sources(s.sources, r.grid.width, r.grid.height, samples, error))
+        const bool existed = file_exists(s.sources);
+        if (!written(s.sources, existed,
+                     write_sources(s.sources, r.grid.width, r.grid.height, samples, error)))
             return fail(error);
     }
+    finish_blend(planes, r.depth, mosaic_channels(s.outfile), samples, s.rules.threads);
+    planes = blend_planes{};
+    const bool existed = file_exists(s.outfile);
+    if (!written(s.outfile, existed,
+                 write_mosaic(s.outfile, r.grid.width, r.grid.height, r.depth, samples, error)))
+        return fail(error);
     const std::string json = mosaic_json(maps, s, r, version_text);
-    if (!write_text_file(s.outfile + ".json", json + "\n", error)) return fail(error);
+    const std::string sidecar = s.outfile + ".json";
+    if (!written(sidecar, file_exists(sidecar), write_text_file(sidecar, json + "\n", error)))
+        return fail(error);
 
     if (s.json) {
         const double seconds =
