@@ -10,10 +10,9 @@
 #include <thread>
 #include <utility>
 
-#include "fit_disk.h"
 #include "frame.h"
 #include "json_text.h"
-#include "lit_side.h"
+#include "map_disk.h"
 #include "map_geometry.h"
 #include "map_options.h"
 #include "map_output.h"
@@ -32,9 +31,6 @@ constexpr double max_map_pixels = 268435456.0;
 
 // The classic programs' degree, 3.141592654 / 180.
 constexpr double classic_deg = 0.017453292522222223;
-
-// How far the fitted axis of an oblate disk may lie from the one used.
-constexpr double axis_tolerance_deg = 3;
 
 struct run_context {
     map_options opt;
@@ -82,99 +78,6 @@ void mirror(Sample* raster, int width, int height)
         for (size_t a = 0, b = w - 1; a < b; a++, b--)
             for (int c = 0; c < 3; c++) std::swap(row[a * 3 + c], row[b * 3 + c]);
     }
-}
-
-// Angle between two axis directions, modulo 180 degrees: 0...90.
-double axis_difference(double a, double b)
-{
-    double d = std::fmod(std::fabs(a - b), 180.0);
-    return d > 90 ? 180 - d : d;
-}
-
-// The disk: given, or fitted with the pa fixed and the planet's apparent
-// flattening. An oblate disk is also fitted with its axis free, to catch a
-// wrong orientation.
-bool find_disk(const run_context& ctx, const frame& f, const map_geometry& g, map_disk& disk,
-               std::string& message)
-{
-    const map_options& opt = ctx.opt;
-    if (opt.disk) {
-        disk.x = opt.disk->x;
-        disk.y = opt.disk->y;
-        disk.ra = opt.disk->ra;
-        disk.rp = opt.disk->rp_given ? opt.disk->rp : opt.disk->ra * g.polar_ratio;
-        disk.fitted = false;
-        return true;
-    }
-    fit_options fo;
-    fo.pa_given = true;
-    fo.pa_deg = g.pa;
-    if (g.planet) {
-        fo.flattening_given = true;
-        fo.flattening = 1 - g.polar_ratio;
-    }
-    if (opt.ithr) {
-        fo.ithr_given = true;
-        fo.ithr = *opt.ithr;
-    }
-    // Where the Sun lights the disk from, on the frame.
-    sun_on_frame sun;
-    if (g.sun) {
-        double s[3];
-        view_direction(g.cm, g.b0 * classic_deg, g.sun->lat, g.sun->lon, s);
-        const double pa = g.pa * classic_deg;
-        sun.dx = s[0] * std::cos(pa) - s[1] * std::sin(pa);
-        sun.dy = -s[0] * std::sin(pa) - s[1] * std::cos(pa);
-        sun.phase_deg = std::acos(std::fmax(-1.0, std::fmin(1.0, s[2]))) * (180 / std::numbers::pi);
-    }
-    // An oblate disk shows its axis: fitted free as well, beside the fit
-    // below, it catches a wrong orientation. The position angle used stays
-    // the one given or computed.
-    disk_fit axis;
-    bool axis_fitted = false;
-    std::thread free_fit;
-    if (g.oblate) {
-        free_fit = std::thread([&] {
-            fit_options free_axis = fo;
-            free_axis.pa_given = false;
-            axis_fitted = fit_disk(f, free_axis, axis) == fit_status::ok && axis.pa_fitted;
-        });
-    }
-
-    // The disk with the axis given; at a phase, again on the lit side alone.
-    disk_fit fit;
-    fit_status status = fit_disk(f, fo, fit);
-    if (status == fit_status::ok && limb_partly_dark(sun)) {
-        disk_fit refit;
-        if (fit_disk(lit_side(f, fit, sun), fo, refit) == fit_status::ok) fit = refit;
-    }
-
-    if (free_fit.joinable()) {
-        free_fit.join();
-        if (axis_fitted && axis_difference(axis.pa_deg, g.pa) > axis_tolerance_deg)
-            std::fprintf(stderr,
-                         "Warning: %s: the disk's axis is fitted at %.1f deg, the position angle "
-                         "used is %.1f deg; check --north, --pa and --flip.\n",
-                         opt.imgfile.c_str(), axis.pa_deg, g.pa);
-        // An outline that does not fit the axis given: centre and radii from
-        // the free fit, already warned about.
-        if (status != fit_status::ok && axis_fitted) {
-            fit = axis;
-            status = fit_status::ok;
-        }
-    }
-    if (status != fit_status::ok) {
-        message = "Frame " + opt.imgfile + ": " + fit_failure_text(status) +
-                  "; give the disk with --disk X,Y,RA[,RP].\n";
-        return false;
-    }
-    disk.x = fit.x;
-    disk.y = fit.y;
-    disk.ra = fit.ra;
-    disk.rp = fit.rp;
-    disk.fitted = true;
-    disk.rms = fit.rms;
-    return true;
 }
 
 // About one map pixel a frame pixel at the disk centre, 360/GPP and 180/GPP
@@ -237,7 +140,7 @@ int run(run_context& ctx)
     map_geometry g;
     if (!resolve_geometry(opt, f, g, message)) return fail(ctx, message);
     map_disk disk;
-    if (!find_disk(ctx, f, g, disk, message)) return fail(ctx, message);
+    if (!find_disk(opt, f, g, disk, message)) return fail(ctx, message);
 
     const double gpp = opt.gpp ? *opt.gpp : default_gpp(disk.ra);
     const frame_map_view view = make_view(opt, g, disk, gpp);

@@ -7,14 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "map_disk.h"
 #include "map_geometry.h"
 #include "map_options.h"
-
-struct map_disk {
-    double x = 0, y = 0, ra = 0, rp = 0;  // on the frame as the sky looks (mirrored back)
-    bool fitted = false;
-    std::optional<double> rms;  // of the fit, pixels
-};
 
 struct map_record {
     const map_options* opt = nullptr;
