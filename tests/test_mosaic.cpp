@@ -530,3 +530,82 @@ TEST(MosaicInput, SidecarMapsWithAlphaAtEitherDepth)
 }
 
 }  // namespace
+
+#ifdef VELMORA_MAP_BIN
+namespace
+{
+
+// PSNR against the planet over `area`, the pixels placed by `where`.
+double psnr_at(const loaded& m, const std::vector<uint8_t>& area, const map_geometry& where)
+{
+    double sum = 0;
+    long long n = 0;
+    for (int i = 0; i < m.pixels.height; i++) {
+        for (int j = 0; j < m.pixels.width; j++) {
+            const size_t k = static_cast<size_t>(i) * m.pixels.width + j;
+            render::surface_point s;
+            if (!area[k] || !where(i, j, s)) continue;
+            double t[3];
+            render::texture_rgb(s.lat_deg, s.west_lon_deg, t);
+            for (int c = 0; c < 3; c++) {
+                const double e = level(m.pixels, k, c) - t[c];
+                sum += e * e;
+                n++;
+            }
+        }
+    }
+    return 10 * std::log10(255.0 * 255.0 / (sum / n));
+}
+
+// Northern polar maps made by velmora_map from six frames around the globe:
+// the mosaic reads their geometry from the sidecars, covers what they cover
+// within the emission limit, and is as good as each map over its own area.
+TEST(MosaicRoundTrip, PolarMapsFromVelmoraMap)
+{
+    const std::string dir = make_temp_dir();
+    const double tilt = -20;  // the north pole towards us
+    std::vector<std::string> args = {dir + "/north.png"};
+    for (const double cm : cms) {
+        render::disk_scene scene;
+        scene.cm_deg = cm;
+        scene.b0_deg = tilt;
+        const std::string frame = dir + "/frame" + decimal(cm) + ".ppm";
+        const std::string map = dir + "/north" + decimal(cm) + ".png";
+        ASSERT_TRUE(write_scene(frame, scene));
+        const run_result r = run_program(
+            VELMORA_MAP_BIN, {"--cm", decimal(cm), "--b0", decimal(tilt), "--gpp", "0.5", "--beta",
+                              decimal(scene.beta), "--projection", "north", frame, map});
+        ASSERT_EQ(r.status, 0) << r.err;
+        args.push_back(map);
+    }
+    const run_result r = run_program(VELMORA_MOSAIC_BIN, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const loaded mosaic = load(dir + "/north.png");
+    const int side = mosaic.pixels.width;
+    const map_grid grid{side, side, map_projection::north, 0.5};
+    // Away from the pole itself, where the azimuth of a pixel is ill-defined.
+    const map_geometry polar = polar_geometry(side, 0.5, true);
+    const map_geometry where = [&](int i, int j, render::surface_point& s) {
+        const int di = i - side / 2, dj = j - side / 2;
+        return di * di + dj * dj > 2 && polar(i, j, s);
+    };
+    std::vector<uint8_t> seen(mosaic.data.size(), 0);
+    for (size_t k = 0; k < cms.size(); k++) {
+        const loaded single = load(args[k + 1]);
+        std::vector<double> mu;
+        emission_cosines(grid, cms[k], tilt, mu);
+        std::vector<uint8_t> area(mu.size());
+        for (size_t p = 0; p < mu.size(); p++)
+            area[p] = single.data[p] && mu[p] >= std::cos(75 * 3.141592654 / 180);
+        for (size_t p = 0; p < seen.size(); p++) seen[p] |= area[p];
+        const double alone = psnr_at(single, area, where);
+        const double combined = psnr_at(mosaic, area, where);
+        std::printf("polar map %zu: %.2f dB alone, %.2f dB in the mosaic\n", k + 1, alone,
+                    combined);
+        EXPECT_GE(combined, alone - 0.5) << "map " << k + 1;
+    }
+    EXPECT_EQ(mosaic.data, seen);
+}
+
+}  // namespace
+#endif

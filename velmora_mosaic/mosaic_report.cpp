@@ -35,7 +35,7 @@ std::string mosaic_text(const std::vector<map_input>& maps, const mosaic_setting
         }
         out += "  " + maps[k].path + "\n";
     }
-    std::snprintf(line, sizeof line, "globe coverage %.4f\n", fraction(r.covered_total, r.grid));
+    std::snprintf(line, sizeof line, "mosaic coverage %.4f\n", fraction(r.covered_total, r.grid));
     out += line;
     return out;
 }
