@@ -3,7 +3,6 @@
 // would pull a fitted outline off centre. The lit side alone shows the limb.
 #pragma once
 
-#include "fit_disk.h"
 #include "frame.h"
 
 // The Sun as seen on the frame: the direction its light comes from, from the
@@ -18,7 +17,10 @@ struct sun_on_frame {
 // (below it the terminator is within a hundredth of a radius of the limb).
 bool limb_partly_dark(const sun_on_frame& sun);
 
-// The frame with everything more than 0.15 radii beyond the centre of the
-// disk `near` on the dark side set to its sky level: the terminator's edge
-// is gone, the lit limb kept to about 80 degrees either side of the Sun.
-frame lit_side(const frame& f, const disk_fit& near, const sun_on_frame& sun);
+// The frame with everything more than 0.15 radii beyond the disk's centre on
+// the dark side turned to sky (the sky's own plane): the terminator's edge is
+// gone, the lit limb kept to about 80 degrees either side of the Sun. The
+// disk is found roughly, with the planet/sky threshold ithr (0...255) or,
+// when ithr is below 0, the frame's own; without a disk the frame is
+// returned as it is.
+frame lit_side(const frame& f, const sun_on_frame& sun, double ithr);

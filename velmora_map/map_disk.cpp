@@ -79,13 +79,11 @@ bool find_disk(const map_options& opt, const frame& f, const map_geometry& g, ma
         });
     }
 
-    // The disk with the axis given; at a phase, again on the lit side alone.
+    // The disk with the axis given; at a phase on the lit side alone.
     disk_fit fit;
-    fit_status status = fit_disk(f, fo, fit);
-    if (status == fit_status::ok && limb_partly_dark(sun)) {
-        disk_fit refit;
-        if (fit_disk(lit_side(f, fit, sun), fo, refit) == fit_status::ok) fit = refit;
-    }
+    fit_status status = fit_status::no_disk;
+    if (limb_partly_dark(sun)) status = fit_disk(lit_side(f, sun, opt.ithr.value_or(-1)), fo, fit);
+    if (status != fit_status::ok) status = fit_disk(f, fo, fit);
 
     if (free_fit.joinable()) {
         free_fit.join();
