@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs each mapping program once on a rendered disk and once into a full
-# device under valgrind: no leak, no invalid access, on success and failure.
+# device under valgrind, then velmora on a small file of every image format:
+# no leak, no invalid access, on success and failure.
 # Usage: tests/valgrind_check.sh BUILD_DIR   (a build without sanitizers)
 set -euo pipefail
 build=${1:?usage: valgrind_check.sh BUILD_DIR}
@@ -41,4 +42,15 @@ ln -s "$full" "$work/full.png"
 check 0 "$build/velmora_mosaic/velmora_mosaic" --balance --sources "$work/sources.png" \
   "$work/mosaic.png" "$work/map.ppm:40:10" "$work/map.ppm:40:10"
 check 1 "$build/velmora_mosaic/velmora_mosaic" "$work/full.png" "$work/map.ppm:40:10"
+
+# The image reader on a small file of each other format, whole and cut in
+# half: too small to map (or damaged), so exit 1, and nothing leaks on the
+# way out of the codec libraries.
+for image in "$(dirname "$0")"/fuzz/corpus_formats/*/*; do
+  cp "$image" "$work/whole"
+  head -c $(($(stat -c %s "$image") / 2)) "$image" >"$work/half"
+  for part in whole half; do
+    check 1 "$build/velmora/velmora" "$work/$part" "$work/map.ppm" 40 10 3 1 0 1 1 80 2 0.5
+  done
+done
 exit $status
