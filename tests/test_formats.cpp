@@ -244,6 +244,12 @@ TEST(FormatReader, FitsOfEveryBitpixAndRowOrderReadsAsItsPpm)
     } rows[] = {
         {"BITPIX 8", p8, {8}, p8, 255, 8},
         {"BITPIX 16, BZERO 32768", p16, {16, 32768}, p16, 65535, 16},
+        {"BITPIX 16, BZERO 32768, Rice-compressed",
+         p16,
+         {16, 32768, 1, false, false, true},
+         p16,
+         65535,
+         16},
         {"BITPIX 16, signed", half, {16}, half, 32767, 16},
         {"BITPIX 32, BZERO 2^31", p32, {32, 2147483648.0}, p16, 65535, 16},
         {"BITPIX 32, BSCALE 0.5", p16, {32, 0, 0.5}, p16, 65535, 16},

@@ -265,21 +265,38 @@ bool write_fits_file(const std::string& path, const picture& p, const fits_optio
     const int naxis = p.channels == 3 || o.planes_axis ? 3 : 2;
     long naxes[3] = {p.width, p.height, p.channels};
     fits_create_file(&fits, name.c_str(), &status);
-    fits_create_img(fits, o.bitpix, naxis, naxes, &status);
-    if (o.bzero != 0) fits_write_key_dbl(fits, "BZERO", o.bzero, -15, nullptr, &status);
-    if (o.bscale != 1) fits_write_key_dbl(fits, "BSCALE", o.bscale, -15, nullptr, &status);
+    // A compressed image (unsigned 16 bits only here) takes physical values
+    // and sets BZERO itself; a plain one is written raw, BZERO and BSCALE by
+    // hand.
+    const bool raw_values = !o.rice;
+    if (o.rice) {
+        fits_set_compression_type(fits, RICE_1, &status);
+        fits_create_img(fits, USHORT_IMG, naxis, naxes, &status);
+    } else {
+        fits_create_img(fits, o.bitpix, naxis, naxes, &status);
+        if (o.bzero != 0) fits_write_key_dbl(fits, "BZERO", o.bzero, -15, nullptr, &status);
+        if (o.bscale != 1) fits_write_key_dbl(fits, "BSCALE", o.bscale, -15, nullptr, &status);
+        fits_set_bscale(fits, 1, 0, &status);
+    }
     if (o.top_down) fits_write_key_str(fits, "ROWORDER", "TOP-DOWN", nullptr, &status);
     fits_write_key_str(fits, "DATE-OBS", "2026-12-24T02:10:00", nullptr, &status);
     fits_write_key_dbl(fits, "EXPTIME", 0.025, -15, nullptr, &status);
-    // The raw values go in as they are: no scaling on the way.
-    fits_set_bscale(fits, 1, 0, &status);
-    std::vector<double> raw;
+    std::vector<double> values;
     for (int c = 0; c < p.channels; c++)
         for (int r = 0; r < p.height; r++) {
             const int y = o.top_down ? r : p.height - 1 - r;
-            for (int x = 0; x < p.width; x++) raw.push_back((p.at(x, y, c) - o.bzero) / o.bscale);
+            for (int x = 0; x < p.width; x++)
+                values.push_back(raw_values ? (p.at(x, y, c) - o.bzero) / o.bscale : p.at(x, y, c));
         }
-    fits_write_img(fits, TDOUBLE, 1, static_cast<LONGLONG>(raw.size()), raw.data(), &status);
+    if (o.rice) {
+        // Compressed images take samples of their own type only.
+        std::vector<unsigned short> samples(values.begin(), values.end());
+        fits_write_img(fits, TUSHORT, 1, static_cast<LONGLONG>(samples.size()), samples.data(),
+                       &status);
+    } else {
+        fits_write_img(fits, TDOUBLE, 1, static_cast<LONGLONG>(values.size()), values.data(),
+                       &status);
+    }
     fits_close_file(fits, &status);
     fits_clear_errmsg();
     return status == 0;

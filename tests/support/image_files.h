@@ -48,6 +48,7 @@ struct fits_options {
     double bzero = 0, bscale = 1;  // written when not 0 and 1
     bool top_down = false;         // ROWORDER = 'TOP-DOWN', else rows bottom-up
     bool planes_axis = false;      // a grey picture as NAXIS = 3 with one plane
+    bool rice = false;             // unsigned 16 bits, tile-compressed (Rice) in an extension
 };
 // `p` holds the physical values; the file stores (v - BZERO) / BSCALE.
 bool write_fits_file(const std::string& path, const picture& p, const fits_options& o);
