@@ -189,15 +189,18 @@ bool outputs_apart(const mosaic_settings& s, const std::vector<map_input>& maps,
 }
 
 // First pass of --balance: every map summarised in blocks, then the gains.
-bool fit_balance(const std::vector<map_input>& maps, const std::vector<int>& order,
-                 const map_grid& grid, const weight_rules& rules, std::vector<channel_gains>& gains,
-                 std::string& error)
+// The maps are read in the reverse of `order`, so that the second pass finds
+// the first two it needs still in `slots`.
+bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
+                 const std::vector<int>& order, const map_grid& grid, const weight_rules& rules,
+                 std::vector<channel_gains>& gains, std::string& error)
 {
     std::vector<block_summary> summaries(maps.size());
     std::vector<float> weight;
     weight_scratch scratch;
+    const std::vector<int> backwards(order.rbegin(), order.rend());
     const bool ok = stream_maps(
-        maps, order,
+        slots, maps, backwards,
         [&](int k, const loaded_map& m) {
             map_weights(grid, maps[k].cm, maps[k].b0, m.pixels.data.data(), rules, weight, scratch);
             summarize_blocks(m.pixels, weight, summaries[k]);
@@ -230,7 +233,9 @@ int run(const command_line& cl)
 
     const std::vector<int> order = combination_order(maps);
     r.gains.assign(maps.size(), channel_gains{1.0, 1.0, 1.0});
-    if (s.balance && !fit_balance(maps, order, r.grid, s.rules, r.gains, error)) return fail(error);
+    map_slots slots;
+    if (s.balance && !fit_balance(slots, maps, order, r.grid, s.rules, r.gains, error))
+        return fail(error);
 
     blend_planes planes;
     start_blend(planes, r.grid.width, r.grid.height, s.mode, !s.sources.empty());
@@ -239,7 +244,7 @@ int run(const command_line& cl)
         std::vector<float> weight;
         weight_scratch scratch;
         const bool ok = stream_maps(
-            maps, order,
+            slots, maps, order,
             [&](int k, const loaded_map& m) {
                 r.covered[k] = map_weights(r.grid, maps[k].cm, maps[k].b0, m.pixels.data.data(),
                                            s.rules, weight, scratch);
@@ -249,6 +254,7 @@ int run(const command_line& cl)
             error);
         if (!ok) return fail(error);
     }
+    slots = map_slots{};
     r.covered_total = covered_pixels(planes);
 
     // The files go out one after the other; when one fails, those this run

@@ -24,26 +24,37 @@ void load(const map_input& m, loaded_map& out)
 
 }  // namespace
 
-bool stream_maps(const std::vector<map_input>& maps, const std::vector<int>& order,
+bool stream_maps(map_slots& slots, const std::vector<map_input>& maps,
+                 const std::vector<int>& order,
                  const std::function<void(int map, const loaded_map&)>& use, std::string& error)
 {
     const size_t n = order.size();
-    loaded_map slot[2];
+    if (n == 0) return true;
+    // Map k of the pass goes to slot (k + first) % 2; the first map may be
+    // in memory already.
+    const size_t first = slots.held[1] == order[0] ? 1 : 0;
+    auto slot_of = [first](size_t k) { return (k + first) % 2; };
     std::future<void> pending[2];
     auto launch = [&](size_t k) {
-        if (k < n)
-            pending[k % 2] = std::async(std::launch::async, [&maps, &order, &slot, k] {
-                load(maps[order[k]], slot[k % 2]);
-            });
+        if (k >= n) return;
+        const size_t s = slot_of(k);
+        if (slots.held[s] == order[k] && slots.slot[s].error.empty()) return;
+        slots.held[s] = -1;
+        pending[s] = std::async(std::launch::async, [&maps, &order, &slots, s, k] {
+            load(maps[order[k]], slots.slot[s]);
+            slots.held[s] = order[k];
+        });
     };
     launch(0);
     launch(1);
     for (size_t k = 0; k < n; k++) {
-        pending[k % 2].get();
-        const loaded_map& m = slot[k % 2];
+        const size_t s = slot_of(k);
+        if (pending[s].valid()) pending[s].get();
+        const loaded_map& m = slots.slot[s];
         if (!m.error.empty()) {
             error = m.error;
-            if (pending[(k + 1) % 2].valid()) pending[(k + 1) % 2].wait();
+            const size_t other = 1 - s;
+            if (pending[other].valid()) pending[other].wait();
             return false;
         }
         use(order[k], m);

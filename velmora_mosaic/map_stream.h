@@ -14,7 +14,16 @@ struct loaded_map {
     std::string error;  // set when it could not be read
 };
 
+// The two maps in memory, kept from one pass over the maps to the next: a
+// pass that starts with the maps the last one ended with need not read them
+// again.
+struct map_slots {
+    loaded_map slot[2];
+    int held[2] = {-1, -1};  // the map each slot holds, -1: none
+};
+
 // Hands the maps to `use` in `order`, each decoded and checked against the
 // common size. False at the first map that fails, with `error` its line.
-bool stream_maps(const std::vector<map_input>& maps, const std::vector<int>& order,
+bool stream_maps(map_slots& slots, const std::vector<map_input>& maps,
+                 const std::vector<int>& order,
                  const std::function<void(int map, const loaded_map&)>& use, std::string& error);
