@@ -111,11 +111,13 @@ if [ "$mapper" = 1 ]; then
     label="TIFF16 -> PNG16, $([ "$threads" = 0 ] && echo "$(nproc) thr" || echo "1 thread")"
     target=$([ "$threads" = 0 ] && echo 1.5 || echo 0)
     awk -v c="$label" -v w="$wall" -v f="$floor" -v m="$peak" -v x="$target" 'BEGIN {
-      past = x > 0 && w / f > x
+      over = (x > 0 && w / f > x)
+      shown = (x > 0) ? x : "-"
+      mark = over ? "  PAST TARGET" : ""
       printf "%-20s %-24s %9.1f %9.1f %7.2f %6s %8.1f %11.1f %7.1f%s\n", "velmora_map", c,
-        w * 1e3, f * 1e3, w / f, x > 0 ? x : "-", m * 1024 / 1e6, (72e6 + 52e6) / 1e6,
-        (72e6 * 2 + 52e6) / 1e6 + 10, past ? "  PAST TARGET" : ""
-      exit past }' || past+=("velmora_map, $label")
+        w * 1e3, f * 1e3, w / f, shown, m * 1024 / 1e6, (72e6 + 52e6) / 1e6,
+        (72e6 * 2 + 52e6) / 1e6 + 10, mark
+      exit over }' || past+=("velmora_map, $label")
   done
   echo "velmora_map's floor (map_floor): the TIFF decoded into a frame and a 16-bit RGBA PNG of"
   echo "the map's size and samples encoded and flushed to the disk, timed inside one process."

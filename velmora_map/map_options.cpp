@@ -8,6 +8,10 @@
 
 #include "cli.h"
 
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
+
 namespace
 {
 
@@ -251,7 +255,8 @@ parse_outcome parse_map_options(int argc, char** argv, map_options& opt, std::st
 std::string map_usage_text(const char* argv0)
 {
     std::string t;
-    t += "\nVelmora_Map 1.0   One frame of a planet to a map, with the geometry from its time\n\n";
+    t += "\nVelmora_Map " VELMORA_VERSION
+         "   One frame of a planet to a map, with the geometry from its time\n\n";
     t += "Syntax: ";
     t += argv0;
     t += " [options] <IMGFILE> <MAPFILE>\n\n";
