@@ -258,6 +258,25 @@ TEST(MosaicRoundTrip, SixFramesAroundTheGlobe)
     EXPECT_GE(north, 65);
     std::printf("mosaic: %.2f dB over its coverage\n", psnr(m.mosaic, coverage_of(m.mosaic)));
 
+    // The same run with --json and a PGM source plane: one JSON object, the
+    // same coverage as the sidecar, the same source indices.
+    std::vector<std::string> args = {"--json", "--sources", n.dir + "/sources.pgm",
+                                     n.dir + "/again.png"};
+    args.insert(args.end(), n.maps.begin(), n.maps.end());
+    const run_result again = run_program(VELMORA_MOSAIC_BIN, args);
+    ASSERT_EQ(again.status, 0) << again.err;
+    json_value line, sidecar;
+    std::string error;
+    ASSERT_TRUE(parse_json(again.out, line, error)) << error << ": " << again.out;
+    ASSERT_TRUE(parse_json(read_file(n.dir + "/mosaic.png.json"), sidecar, error)) << error;
+    ASSERT_NE(line.find("status"), nullptr);
+    EXPECT_EQ(line.find("status")->text, "ok");
+    ASSERT_NE(line.find("coverage"), nullptr);
+    EXPECT_EQ(line.find("coverage")->number, sidecar.find("coverage")->number);
+    EXPECT_EQ(line.find("inputs")->items.size(), cms.size());
+    const loaded pgm = load(n.dir + "/sources.pgm");
+    EXPECT_EQ(pgm.pixels.rgb8, m.sources.pixels.rgb8);
+
     const seam_steps s = seams(m.mosaic, m.sources);
     std::printf("seams: %lld pairs, step %.3f in the mosaic, %.3f in the planet\n", s.pairs,
                 s.mosaic, s.planet);
@@ -394,6 +413,25 @@ TEST(MosaicSelf, AMapWithItselfIsItself)
 namespace
 {
 
+// The PPM map as a PNG with alpha at `depth` bits, as velmora_map writes it.
+std::string png_copy(const std::string& ppm, const std::string& png, int depth)
+{
+    const loaded m = load(ppm);
+    std::vector<uint16_t> samples(4 * m.data.size());
+    const int scale = depth == 16 ? 257 : 1;
+    for (size_t k = 0; k < m.data.size(); k++) {
+        for (int c = 0; c < 3; c++)
+            samples[4 * k + c] = static_cast<uint16_t>(m.pixels.sample(3 * k + c) / 257 * scale);
+        samples[4 * k + 3] = static_cast<uint16_t>(m.data[k] ? 255 * scale : 0);
+    }
+    std::FILE* f = std::fopen(png.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr) return png;
+    EXPECT_TRUE(write_png(f, m.pixels.width, m.pixels.height, depth, 4, samples.data()));
+    std::fclose(f);
+    return png;
+}
+
 // Refused: exit 1, one line naming the culprit, no output files at all.
 TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
 {
@@ -413,6 +451,11 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
     write_file(jupiter + ".json", "{\"planet\":\"jupiter\"" + sidecar_tail);
     write_file(broken + ".json", "{\"cm\":10,\"b0\":3,\"gpp\":0.5,}");
     const std::string out = dir + "/out.png";
+    const std::string text = dir + "/text.png", cut = dir + "/cut.png";
+    write_file(text, "not a map\n");
+    write_file(
+        cut,
+        read_file(png_copy(a, dir + "/copy.png", 8)).substr(0, 100));  // header whole, pixels not
 
     struct refusal {
         std::vector<std::string> args;
@@ -430,6 +473,11 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
          "Option --sources needs a .png or .pgm file name.\n"},
         {{"--blend", out, n.maps[0]}, "Unknown option --blend.\n"},
         {{out, dir + "/none.ppm:0:0"}, "Cannot read map " + dir + "/none.ppm: cannot open file.\n"},
+        {{out, text + ":0:0"},
+         "Input image file " + text +
+             " is not an image Velmora reads (PPM, PGM, PNG, TIFF, FITS or "
+             "JPEG).\n"},
+        {{out, n.maps[0], cut + ":0:0"}, "Cannot read map " + cut + ": Read Error.\n"},
         {{out, a + ":400:3"}, "Map argument " + a + ":400:3: CM must be in range 0...360.\n"},
         {{out, a + ":10:-91"}, "Map argument " + a + ":10:-91: B0 must be in range -90...+90.\n"},
         {{out, a + ":ten:3"}, "Map argument " + a + ":ten:3: CM and B0 must be two numbers.\n"},
@@ -477,21 +525,7 @@ namespace
 // Writes a map as velmora_map does: PNG with alpha at `depth` bits, sidecar beside it.
 std::string png_map_with_sidecar(const std::string& ppm, double cm, int depth)
 {
-    const loaded m = load(ppm);
-    const size_t n = m.data.size();
-    std::vector<uint16_t> samples(4 * n);
-    const int scale = depth == 16 ? 257 : 1;
-    for (size_t k = 0; k < n; k++) {
-        for (int c = 0; c < 3; c++)
-            samples[4 * k + c] = static_cast<uint16_t>(m.pixels.sample(3 * k + c) / 257 * scale);
-        samples[4 * k + 3] = static_cast<uint16_t>(m.data[k] ? 255 * scale : 0);
-    }
-    const std::string png = ppm + "." + std::to_string(depth) + ".png";
-    std::FILE* f = std::fopen(png.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f == nullptr) return png;
-    EXPECT_TRUE(write_png(f, m.pixels.width, m.pixels.height, depth, 4, samples.data()));
-    std::fclose(f);
+    const std::string png = png_copy(ppm, ppm + "." + std::to_string(depth) + ".png", depth);
     write_file(png + ".json",
                "{\"planet\":\"jupiter\",\"time_utc\":null,\"system\":\"II\",\"cm\":" + decimal(cm) +
                    ",\"b0\":" + decimal(b0) +
