@@ -80,6 +80,19 @@ bool number_option(const char* name, const char* text, double lo, double hi, dou
     return true;
 }
 
+// A whole number 1...hi.
+bool count_option(const char* name, const char* text, int hi, int& value, std::string& error)
+{
+    double v;
+    if (!number_option(name, text, 1, hi, v, error)) return false;
+    if (v != static_cast<int>(v)) {
+        error = std::string("Option ") + name + " " + text + " must be a whole number.\n";
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
 struct command_line {
     mosaic_settings settings;
     std::vector<std::string> maps;
@@ -94,7 +107,6 @@ bool parse_arguments(int argc, char** argv, command_line& cl, std::string& error
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        double v;
         if (a == "--help") {
             cl.help = true;
             return true;
@@ -120,16 +132,10 @@ bool parse_arguments(int argc, char** argv, command_line& cl, std::string& error
                 return false;
             i++;
         } else if (a == "--feather") {
-            if (!number_option("--feather", next, 1, max_feather, v, error)) return false;
-            if (v != static_cast<int>(v)) {
-                error = std::string("Option --feather ") + next + " must be a whole number.\n";
-                return false;
-            }
-            s.rules.feather = static_cast<int>(v);
+            if (!count_option("--feather", next, max_feather, s.rules.feather, error)) return false;
             i++;
         } else if (a == "--threads") {
-            if (!number_option("--threads", next, 1, 256, v, error)) return false;
-            s.rules.threads = static_cast<int>(v);
+            if (!count_option("--threads", next, 256, s.rules.threads, error)) return false;
             i++;
         } else if (a == "--sources") {
             if (next == nullptr || !is_sources_name(next)) {
