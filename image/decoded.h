@@ -47,13 +47,23 @@ inline decode_result decoded_ok()
 {
     return {};
 }
+// A codec library's message as part of one line: control characters become
+// spaces, a closing full stop and spaces go (the line adds its own).
+inline std::string one_line(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text.empty() ? "unreadable data" : text;
+}
+
 inline decode_result damaged(std::string reason)
 {
-    return {decode_failure::damaged, std::move(reason)};
+    return {decode_failure::damaged, one_line(std::move(reason))};
 }
 inline decode_result unsupported(std::string reason)
 {
-    return {decode_failure::unsupported, std::move(reason)};
+    return {decode_failure::unsupported, one_line(std::move(reason))};
 }
 
 // Told the image size once the header is known to be good, before the

@@ -208,7 +208,7 @@ bool write_tiff_file(const std::string& path, const picture& p, const tiff_optio
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, quiet_tiff, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, quiet_tiff, nullptr);
-    TIFF* tif = TIFFOpenExt(path.c_str(), "w", options);
+    TIFF* tif = TIFFOpenExt(path.c_str(), o.big_endian ? "wb" : "wl", options);
     TIFFOpenOptionsFree(options);
     if (tif == nullptr) return false;
     const int planes = o.planar ? p.channels : 1;

@@ -39,7 +39,8 @@ struct tiff_options {
     bool real = false;    // 32-bit IEEE floating point
     bool planar = false;  // one plane a channel
     tiff_coding coding = tiff_coding::none;
-    bool tiled = false;  // 16 x 16 tiles, else strips of 8 rows
+    bool tiled = false;       // 16 x 16 tiles, else strips of 8 rows
+    bool big_endian = false;  // "MM" byte order, else "II"
 };
 bool write_tiff_file(const std::string& path, const picture& p, const tiff_options& o);
 
