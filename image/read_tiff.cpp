@@ -13,8 +13,25 @@
 namespace
 {
 
-// LZW codes strings of up to 4096 bytes in 12 bits; deflate stays below that.
-constexpr uint64_t coded_expansion = 4096;
+// The most a compression can expand its coded bytes: LZW codes strings of
+// up to 4096 bytes in 12 bits, deflate at most about 1032 times, PackBits
+// 128; the other codings (ZSTD, LZMA, ...) get a generous bound.
+uint64_t expansion_of(uint16_t compression)
+{
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1;
+        case COMPRESSION_PACKBITS:
+            return 128;
+        case COMPRESSION_LZW:
+            return 4096;
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_ADOBE_DEFLATE:
+            return 1100;
+        default:
+            return 65536;
+    }
+}
 
 // libtiff's messages, kept instead of printed.
 struct tiff_messages {
@@ -273,7 +290,7 @@ decode_result decode_tiff(const char* path, decoded_image& out, const size_notic
     const tiff_layout l = layout_of(tif);
     decode_result result = check_layout(tif, l);
     if (result.failure == decode_failure::none) {
-        const uint64_t expansion = l.compression == COMPRESSION_NONE ? 1 : coded_expansion;
+        const uint64_t expansion = expansion_of(l.compression);
         result = check_size(l.width, l.height, static_cast<uint64_t>(l.samples) * (l.bits / 8),
                             file_size(path), expansion);
     }
