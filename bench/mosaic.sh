@@ -14,8 +14,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 runs=${VELMORA_BENCH_RUNS:-5}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF \
-  -DVELMORA_EPHEM=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target velmora_mosaic mosaic_maps mosaic_floor bench_run >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora_mosaic_bench.XXXXXX")

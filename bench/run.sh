@@ -132,6 +132,10 @@ echo "The disk fit (velmora_fit's library) against reading its 4000 x 3000 frame
 "$bin/bench/fit_bench" "$work" "$runs" || past+=("velmora_fit: the fit costs more than the read")
 
 echo
+echo "velmora_mosaic, twelve maps against decoding them and encoding the result (bench/mosaic.sh):"
+bash bench/mosaic.sh "$build" || past+=("velmora_mosaic")
+
+echo
 if [ "${VELMORA_BENCH_MICRO:-1}" = 0 ]; then
   echo "Micro-benchmarks skipped (VELMORA_BENCH_MICRO=0)."
 elif [ "$micro" = 0 ]; then
