@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs each mapping program once on a rendered disk and once into a full
+# Runs each mapping program (and velmora_fit) once on a rendered disk and once into a full
 # device under valgrind, then velmora on a small file of every image format:
 # no leak, no invalid access, on success and failure.
 # Usage: tests/valgrind_check.sh BUILD_DIR   (a build without sanitizers)
@@ -53,4 +53,8 @@ for image in "$(dirname "$0")"/fuzz/corpus_formats/*/*; do
     check 1 "$build/velmora/velmora" "$work/$part" "$work/map.ppm" 40 10 3 1 0 1 1 80 2 0.5
   done
 done
+
+# velmora_fit on the rendered disk and on a missing file.
+check 0 "$build/velmora_fit/velmora_fit" --json "$work/disk.ppm"
+check 1 "$build/velmora_fit/velmora_fit" "$work/missing.ppm"
 exit $status
