@@ -299,10 +299,13 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
 
     ellipse e = fit2.fit.e;
     const double r = 0.5 * (e.ra + e.rp);
-    if (fit2.fit.rms > 1.0 + 0.01 * r || fit2.fit.used < 0.5 * static_cast<double>(second.size()))
-        return fit_status::not_a_disk;
+    if (fit2.fit.rms > 1.0 + 0.01 * r) return fit_status::not_a_disk;
     if (visible_fraction(e, f.width, f.height) < 0.6) return fit_status::too_little_limb;
     if (sector_coverage(second_p, fit2.fit) < 0.25) return fit_status::too_little_limb;
+    // A short arc (a thin crescent) leaves the centre uncertain, and in the blur its edge
+    // lies elsewhere than on a full limb: no fit rather than a wrong one.
+    if (fit2.fit.centre_sigma > 0.08) return fit_status::too_little_limb;
+    if (fit2.fit.used < 0.5 * static_cast<double>(second.size())) return fit_status::not_a_disk;
 
     const double width2 = median_width(second, &fit2.fit.inlier);
     const double beta = limb_darkening(second, fit2.fit.inlier, plan, r);

@@ -258,6 +258,10 @@ void standard_errors(const std::vector<point2>& pts, outline_fit& f, outline_mod
         const double var = ga * ga * inv[2][2] + 2 * ga * gp * inv[2][3] + gp * gp * inv[3][3];
         f.ratio_sigma = std::sqrt(std::max(0.0, var * s2));
     }
+    // the larger eigenvalue of the centre's 2 x 2 covariance
+    const double half_trace = 0.5 * (inv[0][0] + inv[1][1]);
+    const double spread = std::hypot(0.5 * (inv[0][0] - inv[1][1]), inv[0][1]);
+    f.centre_sigma = std::sqrt(std::max(0.0, (half_trace + spread) * s2));
     if (m == outline_model::free) f.pa_sigma = std::sqrt(std::max(0.0, inv[4][4] * s2));
     if (m == outline_model::fixed_ratio) f.pa_sigma = std::sqrt(std::max(0.0, inv[3][3] * s2));
 }

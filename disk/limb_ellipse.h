@@ -34,9 +34,10 @@ struct outline_fit {
     bool ok = false;
     std::vector<char> inlier;  // per point
     int used = 0;
-    double rms = 0;          // of the inliers, px
-    double ratio_sigma = 0;  // standard error of rp / ra
-    double pa_sigma = 0;     // standard error of pa, radians
+    double rms = 0;           // of the inliers, px
+    double ratio_sigma = 0;   // standard error of rp / ra
+    double pa_sigma = 0;      // standard error of pa, radians
+    double centre_sigma = 0;  // standard error of the centre (the larger axis of its ellipse), px
 };
 
 // Least squares from `start`, then repeated 3-sigma clipping (median absolute deviation) of all

@@ -251,6 +251,12 @@ frame flat_frame(int w, int h, const std::function<bool(int, int)>& bright)
     return f;
 }
 
+render::disk_scene crescent(render::disk_scene s)
+{
+    s.phase_deg = 160;
+    return s;
+}
+
 TEST(FitDisk, RefusesWhatIsNoFittableDisk)
 {
     const struct {
@@ -267,6 +273,9 @@ TEST(FitDisk, RefusesWhatIsNoFittableDisk)
          fit_status::not_a_disk},
         {"54% of the limb in the frame",
          frame_of(seen(scene(400, 360, 120.4, 150.3, 180, 180), 1.5, 2, 10, 21), 8),
+         fit_status::too_little_limb},
+        {"a thin crescent in poor seeing",
+         frame_of(crescent(seen(scene(400, 360, 200.3, 180.6, 150, 150), 3, 2, 10, 25)), 8),
          fit_status::too_little_limb},
         {"a disk beyond the corner",
          frame_of(seen(scene(400, 360, -60, -50, 150, 150), 1.5, 2, 10, 22), 8),
