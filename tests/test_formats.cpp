@@ -340,22 +340,25 @@ TEST(FormatReader, JpegReadsAsLibjpegDecodesItAndCloseToItsPpm)
         for (int x = 0; x < W; x++)
             for (int c = 0; c < 3; c++) smooth.samples.push_back(20 + x * 3 + y * 2 + c * 20);
     const std::string dir = make_temp_dir();
-    for (const int channels : {3, 1}) {
-        const picture p = first_channels(smooth, channels);
-        const std::string file = dir + "/image";
-        ASSERT_TRUE(write_jpeg_file(file, p, 100));
-        const stores got = read_both(file);
-        ASSERT_TRUE(got.ok) << got.error;
-        EXPECT_TRUE(got.rgb8 == libjpeg_rgb(file)) << channels;
-        EXPECT_EQ(got.full.depth, 8);
-        double error = 0;
-        for (size_t i = 0; i < got.rgb8.size(); i++) {
-            const int c = channels == 3 ? static_cast<int>(i % 3) : 0;
-            const size_t pixel = i / 3;
-            error += std::abs(got.rgb8[i] - p.samples[pixel * channels + c]);
+    for (const int channels : {3, 1})
+        for (const bool progressive : {false, true}) {
+            const picture p = first_channels(smooth, channels);
+            const std::string file = dir + "/image";
+            const std::string what =
+                std::to_string(channels) + " channels" + (progressive ? ", progressive" : "");
+            ASSERT_TRUE(write_jpeg_file(file, p, 100, progressive));
+            const stores got = read_both(file);
+            ASSERT_TRUE(got.ok) << got.error;
+            EXPECT_TRUE(got.rgb8 == libjpeg_rgb(file)) << what;
+            EXPECT_EQ(got.full.depth, 8);
+            double error = 0;
+            for (size_t i = 0; i < got.rgb8.size(); i++) {
+                const int c = channels == 3 ? static_cast<int>(i % 3) : 0;
+                const size_t pixel = i / 3;
+                error += std::abs(got.rgb8[i] - p.samples[pixel * channels + c]);
+            }
+            EXPECT_LT(error / got.rgb8.size(), 1.0) << what;
         }
-        EXPECT_LT(error / got.rgb8.size(), 1.0) << channels << " channels";
-    }
 }
 
 TEST(PngWriter, WritesWhatTheReaderReadsBackAtEveryDepthAndChannelCount)

@@ -845,6 +845,10 @@ TEST(HostileInput, EveryProgramRejectsADamagedFileOfEachFormatWithOneLine)
          layout + "NAXIS3 = 4, not 1 or 3 planes.\n"},
         {"FITS with BITPIX 64", fits_with(fits, "BITPIX", "64"), layout + "BITPIX = 64.\n"},
         {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2), damaged + "truncated.\n"},
+        {"progressive JPEG cut in half", written_by([&](const std::string& f) {
+                                             return write_jpeg_file(f, rgb, 90, true);
+                                         }).substr(0, jpeg.size() / 2),
+         damaged + "truncated.\n"},
         {"JPEG in CMYK",
          written_by([&](const std::string& f) { return write_jpeg_file(f, with_alpha, 90); }),
          layout + "4 colour components.\n"},

@@ -317,7 +317,7 @@ struct jpeg_failure {
 
 // libjpeg leaves these by longjmp on failure: nothing in them needs freeing.
 bool compress(jpeg_compress_struct& info, jpeg_failure& failure, std::FILE* f, const picture& p,
-              int quality, JSAMPLE* row)
+              int quality, bool progressive, JSAMPLE* row)
 {
     if (setjmp(failure.escape)) return false;
     jpeg_create_compress(&info);
@@ -328,6 +328,7 @@ bool compress(jpeg_compress_struct& info, jpeg_failure& failure, std::FILE* f, c
     info.in_color_space = p.channels == 1 ? JCS_GRAYSCALE : p.channels == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     const size_t n = static_cast<size_t>(p.width) * p.channels;
     for (int y = 0; y < p.height; y++) {
@@ -365,7 +366,7 @@ bool decompress_rows(jpeg_decompress_struct& info, jpeg_failure& failure, JSAMPL
 
 }  // namespace
 
-bool write_jpeg_file(const std::string& path, const picture& p, int quality)
+bool write_jpeg_file(const std::string& path, const picture& p, int quality, bool progressive)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
@@ -375,7 +376,7 @@ bool write_jpeg_file(const std::string& path, const picture& p, int quality)
     info.client_data = &failure;
     failure.manager.error_exit = jpeg_escape;
     std::vector<JSAMPLE> row(static_cast<size_t>(p.width) * p.channels);
-    const bool ok = compress(info, failure, f, p, quality, row.data());
+    const bool ok = compress(info, failure, f, p, quality, progressive, row.data());
     jpeg_destroy_compress(&info);
     return std::fclose(f) == 0 && ok;
 }

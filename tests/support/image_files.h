@@ -54,8 +54,10 @@ struct fits_options {
 // `p` holds the physical values; the file stores (v - BZERO) / BSCALE.
 bool write_fits_file(const std::string& path, const picture& p, const fits_options& o);
 
-// 8-bit grey, RGB or (four channels) CMYK JPEG at the given quality.
-bool write_jpeg_file(const std::string& path, const picture& p, int quality);
+// 8-bit grey, RGB or (four channels) CMYK JPEG at the given quality,
+// baseline or progressive.
+bool write_jpeg_file(const std::string& path, const picture& p, int quality,
+                     bool progressive = false);
 
 // The file decoded by libjpeg alone, as RGB bytes (grey replicated).
 std::vector<unsigned char> libjpeg_rgb(const std::string& path);
