@@ -1,6 +1,7 @@
-// Reading a map back in with its no-data mask: PNG maps carry it in their
-// alpha channel, maps in other formats (the classic programs' PPM) as black
-// pixels.
+// Reading a map back in with its no-data mask.
+//
+// PNG maps carry the mask in their alpha channel, maps in other formats (the
+// classic programs' PPM) as black pixels.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-// Brightness balance between maps: one gain per map and channel, fitted by
-// least squares to the maps' overlaps, their geometric mean 1.
+// Brightness balance between maps: a gain per map and channel, fitted to the overlaps.
 //
-// Each map is summarised in blocks of block_side x block_side pixels (its
+// The gains are the least-squares fit to the maps' overlaps, their geometric
+// mean 1. Each map is summarised in blocks of block_side x block_side pixels (its
 // weight and mean colour where the whole block is covered), so that the
 // overlaps of all pairs can be measured after one pass over the maps, one
 // map at a time. For two maps covering the same block, the logarithm of the

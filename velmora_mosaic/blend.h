@@ -1,6 +1,7 @@
-// The mosaic while it is built: the weighted mean so far and the weight
-// behind it (mean mode) or the best pixel so far (best mode), and which map
-// weighs most at each pixel.
+// The mosaic while it is built, in mean or in best mode.
+//
+// Mean: the weighted mean so far and the weight behind it; best: the pixel of
+// the largest weight so far; both: which map weighs most at each pixel.
 #pragma once
 
 #include <cstdint>

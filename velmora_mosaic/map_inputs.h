@@ -1,5 +1,6 @@
-// The input maps of a mosaic: what each one is (from its sidecar, or from
-// CM and B0 given after its name) and whether they all fit one grid.
+// The input maps of a mosaic: their geometry, and whether they share one grid.
+//
+// Each map's CM and B0 come from its sidecar, or after its name on the command line.
 #pragma once
 
 #include <cstdint>

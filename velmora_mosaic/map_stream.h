@@ -1,5 +1,6 @@
-// Reading the input maps one after the other, the next one decoded while the
-// current one is used: never more than two maps in memory.
+// Reading the input maps in turn, never more than two of them in memory.
+//
+// The next map is decoded while the current one is used.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
-// How much each pixel of one input map counts in the mosaic: the cosine of
-// its emission angle to a power, nothing beyond the emission limit, and a
-// falloff over a few pixels towards the edge of the map's coverage.
+// How much each pixel of one input map counts in the mosaic.
+//
+// The cosine of its emission angle to a power, nothing beyond the emission
+// limit, and a falloff over a few pixels towards the edge of the map's coverage.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// Writing the mosaic, its source index plane and its sidecar, each replaced
-// atomically.
+// Writing the mosaic, its source plane and its sidecar, each replaced atomically.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// What a mosaic run tells: the coverage of each map and of the globe, the
-// gains, as text lines and as the JSON object of --json and the sidecar.
+// What a mosaic run reports: coverage and gains, as text and as JSON.
+//
+// The JSON object is the --json line and the sidecar's content.
 #pragma once
 
 #include <string>

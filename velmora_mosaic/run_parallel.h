@@ -1,5 +1,6 @@
-// Splitting the rows of a plane among threads: each thread takes one
-// contiguous band, so results never depend on the number of threads.
+// Splitting the rows of a plane among threads, with the same result for any number.
+//
+// Each thread takes one contiguous band of rows.
 #pragma once
 
 #include <algorithm>
