@@ -400,6 +400,13 @@ TEST(AcceptedVariant, EveryProgramMakesTheSameMapAsFromThePlainFile)
         {"PNG, 8 bits",
          encoded([&](const std::string& f) { return write_png_file(f, colour8, 8, false); }),
          &plain},
+        // libpng warns of the text chunk's checksum and skips it: not a word
+        // of that may reach the terminal.
+        {"PNG with a text chunk whose checksum is wrong",
+         encoded([&](const std::string& f) {
+             return write_png_file(f, colour8, 8, false);
+         }).insert(33, std::string("\0\0\0\x05tEXta\0bcd\x01\x02\x03\x04", 17)),
+         &plain},
         {"PNG, 16 bits holding v * 257",
          encoded([&](const std::string& f) { return write_png_file(f, colour16, 16, true); }),
          &plain},
