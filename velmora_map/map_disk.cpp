@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <thread>
 
 #include "fit_disk.h"
 #include "lit_side.h"
@@ -23,6 +22,15 @@ double axis_difference(double a, double b)
 {
     double d = std::fmod(std::fabs(a - b), 180.0);
     return d > 90 ? 180 - d : d;
+}
+
+// The RMS distance that an axis turned by the tolerance puts between the
+// outline and the limb: the radius changes by ra * flattening * sin(error)
+// times sin(2 (angle - pa)) around the disk.
+double axis_error_rms(const disk_fit& fit, const map_geometry& g)
+{
+    return fit.ra * (1 - g.polar_ratio) * std::sin(axis_tolerance_deg * classic_deg) /
+           std::numbers::sqrt2;
 }
 
 // Where the Sun lights the disk from, on the frame, and the phase.
@@ -65,38 +73,32 @@ bool find_disk(const map_options& opt, const frame& f, const map_geometry& g, ma
     }
     const sun_on_frame sun = sun_of(g);
 
-    // An oblate disk shows its axis: fitted free as well, beside the fit
-    // below, it catches a wrong orientation. The position angle used stays
-    // the one given or computed.
-    disk_fit axis;
-    bool axis_fitted = false;
-    std::thread free_fit;
-    if (g.oblate) {
-        free_fit = std::thread([&] {
-            fit_options free_axis = fo;
-            free_axis.pa_given = false;
-            axis_fitted = fit_disk(f, free_axis, axis) == fit_status::ok && axis.pa_fitted;
-        });
-    }
-
     // The disk with the axis given; at a phase on the lit side alone.
     disk_fit fit;
     fit_status status = fit_status::no_disk;
     if (limb_partly_dark(sun)) status = fit_disk(lit_side(f, sun, opt.ithr.value_or(-1)), fo, fit);
     if (status != fit_status::ok) status = fit_disk(f, fo, fit);
 
-    if (free_fit.joinable()) {
-        free_fit.join();
-        if (axis_fitted && axis_difference(axis.pa_deg, g.pa) > axis_tolerance_deg)
-            std::fprintf(stderr,
-                         "Warning: %s: the disk's axis is fitted at %.1f deg, the position angle "
-                         "used is %.1f deg; check --north, --pa and --flip.\n",
-                         opt.imgfile.c_str(), axis.pa_deg, g.pa);
-        // An outline that does not fit the axis given: centre and radii from
-        // the free fit, already warned about.
-        if (status != fit_status::ok && axis_fitted) {
-            fit = axis;
-            status = fit_status::ok;
+    // An oblate disk shows its axis. When the outline fits the axis given
+    // worse than half of what a 3-degree error would add, it is fitted free
+    // as well, to catch a wrong orientation; the position angle used stays
+    // the one given or computed.
+    if (g.oblate && (status != fit_status::ok || fit.rms > 0.5 * axis_error_rms(fit, g))) {
+        fit_options free_axis = fo;
+        free_axis.pa_given = false;
+        disk_fit axis;
+        if (fit_disk(f, free_axis, axis) == fit_status::ok && axis.pa_fitted) {
+            if (axis_difference(axis.pa_deg, g.pa) > axis_tolerance_deg)
+                std::fprintf(stderr,
+                             "Warning: %s: the disk's axis is fitted at %.1f deg, the position "
+                             "angle used is %.1f deg; check --north, --pa and --flip.\n",
+                             opt.imgfile.c_str(), axis.pa_deg, g.pa);
+            // An outline that does not fit the axis given: centre and radii
+            // from the free fit, already warned about.
+            if (status != fit_status::ok) {
+                fit = axis;
+                status = fit_status::ok;
+            }
         }
     }
     if (status != fit_status::ok) {
