@@ -24,15 +24,22 @@ namespace
     std::abort();
 }
 
-// The file every input is written to, made once.
+char input_name[] = "/tmp/fuzz_read_image.XXXXXX";
+
+void remove_input()
+{
+    unlink(input_name);
+}
+
+// The file every input is written to, made once and removed at exit.
 const std::string& input_path()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/fuzz_read_image.XXXXXX";
-        const int fd = mkstemp(name);
+        const int fd = mkstemp(input_name);
         if (fd < 0) fail("no temporary file");
         close(fd);
-        return std::string(name);
+        std::atexit(remove_input);
+        return std::string(input_name);
     }();
     return path;
 }
