@@ -65,9 +65,10 @@ bench_case "12 maps, 8-bit, mean, 1 thread" 8 2 --threads 1
 echo "wall, floor: medians of $runs runs (floor: the twelve maps decoded one after the other"
 echo "and the result encoded as PNG); max: the ratio aimed at; peak: largest resident set;"
 echo "budget: the output RGBA raster + two input maps as held (RGB at their depth + 1 byte"
-echo "mask a pixel) + one weight plane (4 bytes a pixel). The program holds besides the mosaic"
-echo "being built (mean: RGB at 16 bits + a float weight sum, 10 bytes a pixel; best: 12) and"
-echo "one byte a pixel of distances for the feathering."
+echo "mask a pixel) + one weight plane (4 bytes a pixel). The program keeps no weight plane (the"
+echo "weights are computed row by row where they are used); beside the two maps it holds the"
+echo "mosaic being built (mean: RGB at 16 bits and a float weight sum, 10 bytes a pixel; best:"
+echo "12) and one byte a pixel of distances for the feathering."
 
 if [ "${#past[@]}" -gt 0 ]; then
   echo

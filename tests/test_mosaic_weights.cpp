@@ -143,12 +143,13 @@ map_raster flat_map(int width, int height, double level, int first_col, int end_
     return f;
 }
 
-std::vector<float> weights_where_data(const map_raster& f)
+// Weight 0.5 wherever the map has data.
+row_weights_fn weights_where_data(const map_raster& f)
 {
-    std::vector<float> w(static_cast<size_t>(f.width) * f.height, 0.0f);
-    for (size_t k = 0; k < w.size(); k++)
-        if (f.rgb16[3 * k] != 0) w[k] = 0.5f;
-    return w;
+    return [&f](int row, float* out) {
+        for (int j = 0; j < f.width; j++)
+            out[j] = f.rgb16[3 * (static_cast<size_t>(row) * f.width + j)] != 0 ? 0.5f : 0.0f;
+    };
 }
 
 // Three maps of one scene, each too bright by its own factor, overlapping in
@@ -161,11 +162,11 @@ TEST(Balance, GainsUndoBrightnessFactorsWithGeometricMeanOne)
     for (int k = 0; k < 3; k++) {
         const map_raster f = flat_map(256, 64, 20000 * factor[k], starts[k][0], starts[k][1]);
         summaries.emplace_back();
-        summarize_blocks(f, weights_where_data(f), summaries.back());
+        summarize_blocks(f, weights_where_data(f), summaries.back(), 2);
     }
     const map_raster alone = flat_map(256, 64, 30000, 0, 0);
     summaries.emplace_back();
-    summarize_blocks(alone, weights_where_data(alone), summaries.back());
+    summarize_blocks(alone, weights_where_data(alone), summaries.back(), 1);
 
     const balance_fit fit = fit_gains(summaries, 1000);
     const double mean = std::cbrt(factor[0] * factor[1] * factor[2]);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "run_parallel.h"
+
 namespace
 {
 
@@ -39,34 +41,41 @@ std::vector<double> solve_dense(std::vector<double> a, std::vector<double> b)
 
 }  // namespace
 
-void summarize_blocks(const map_raster& map, const std::vector<float>& weight, block_summary& out)
+void summarize_blocks(const map_raster& map, const row_weights_fn& weigh, block_summary& out,
+                      int threads)
 {
     out.blocks_x = map.width / block_side;
     out.blocks_y = map.height / block_side;
     out.values.assign(static_cast<size_t>(out.blocks_x) * out.blocks_y * 4, 0.0f);
     const size_t w = static_cast<size_t>(map.width);
     constexpr double area = block_side * block_side;
-    for (int by = 0; by < out.blocks_y; by++) {
-        for (int bx = 0; bx < out.blocks_x; bx++) {
-            double sw = 0, sv[3] = {0, 0, 0};
-            bool whole = true;
-            for (int y = by * block_side; y < (by + 1) * block_side && whole; y++) {
-                for (int x = bx * block_side; x < (bx + 1) * block_side; x++) {
-                    const size_t k = y * w + x;
-                    if (!(weight[k] > 0)) {
-                        whole = false;
-                        break;
+    run_parallel_rows(out.blocks_y, threads, [&](int first, int end) {
+        // The weights of one row of blocks, block_side rows of the map.
+        std::vector<float> weight(w * block_side);
+        for (int by = first; by < end; by++) {
+            for (int y = 0; y < block_side; y++) weigh(by * block_side + y, weight.data() + y * w);
+            for (int bx = 0; bx < out.blocks_x; bx++) {
+                double sw = 0, sv[3] = {0, 0, 0};
+                bool whole = true;
+                for (int y = by * block_side; y < (by + 1) * block_side && whole; y++) {
+                    for (int x = bx * block_side; x < (bx + 1) * block_side; x++) {
+                        const size_t k = y * w + x;
+                        const float wk = weight[(y - by * block_side) * w + x];
+                        if (!(wk > 0)) {
+                            whole = false;
+                            break;
+                        }
+                        sw += wk;
+                        for (int c = 0; c < 3; c++) sv[c] += map.sample(3 * k + c);
                     }
-                    sw += weight[k];
-                    for (int c = 0; c < 3; c++) sv[c] += map.sample(3 * k + c);
                 }
+                if (!whole) continue;
+                float* v = &out.values[(static_cast<size_t>(by) * out.blocks_x + bx) * 4];
+                v[0] = static_cast<float>(sw / area);
+                for (int c = 0; c < 3; c++) v[c + 1] = static_cast<float>(sv[c] / area);
             }
-            if (!whole) continue;
-            float* v = &out.values[(static_cast<size_t>(by) * out.blocks_x + bx) * 4];
-            v[0] = static_cast<float>(sw / area);
-            for (int c = 0; c < 3; c++) v[c + 1] = static_cast<float>(sv[c] / area);
         }
-    }
+    });
 }
 
 balance_fit fit_gains(const std::vector<block_summary>& maps, double min_level)

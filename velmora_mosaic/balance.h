@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+#include "map_weights.h"
 #include "read_map_image.h"
 
 constexpr int block_side = 8;
@@ -24,7 +25,8 @@ struct block_summary {
     std::vector<float> values;
 };
 
-void summarize_blocks(const map_raster& map, const std::vector<float>& weight, block_summary& out);
+void summarize_blocks(const map_raster& map, const row_weights_fn& weigh, block_summary& out,
+                      int threads);
 
 using channel_gains = std::array<double, 3>;
 

@@ -41,7 +41,7 @@ void start_blend(blend_planes& p, int width, int height, blend_mode mode, bool s
     }
 }
 
-void add_map(blend_planes& p, const map_raster& map, const std::vector<float>& weight,
+void add_map(blend_planes& p, const map_raster& map, const row_weights_fn& weigh,
              const double gains[3], int index, int threads)
 {
     const float g[3] = {static_cast<float>(gains[0]), static_cast<float>(gains[1]),
@@ -49,8 +49,11 @@ void add_map(blend_planes& p, const map_raster& map, const std::vector<float>& w
     const bool top = !p.top_index.empty();
     const size_t w = static_cast<size_t>(p.width);
     run_parallel_rows(p.height, threads, [&](int first, int end) {
+        std::vector<float> weight(w);
         for (size_t k = first * w; k < end * w; k++) {
-            const float wk = weight[k];
+            const size_t j = k % w;
+            if (j == 0) weigh(static_cast<int>(k / w), weight.data());
+            const float wk = weight[j];
             if (!(wk > 0)) continue;
             float v[3];
             for (int c = 0; c < 3; c++) v[c] = std::min(g[c] * map.sample(3 * k + c), 65535.0f);

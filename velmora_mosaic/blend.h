@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "map_weights.h"
 #include "read_map_image.h"
 
 enum class blend_mode { mean, best };
@@ -26,10 +27,10 @@ struct blend_planes {
 // best mode or when `sources` is asked for.
 void start_blend(blend_planes& planes, int width, int height, blend_mode mode, bool sources);
 
-// Adds one map: its samples (0...65535), weights, per-channel gains and its
+// Adds one map: its samples (0...65535), its weights row by row, per-channel gains and its
 // 1-based index. Maps must be added in one fixed order for the same result;
 // a weight equal to the largest so far does not take its place.
-void add_map(blend_planes& planes, const map_raster& map, const std::vector<float>& weight,
+void add_map(blend_planes& planes, const map_raster& map, const row_weights_fn& weigh,
              const double gains[3], int index, int threads);
 
 // Pixels that some map covers.

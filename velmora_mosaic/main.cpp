@@ -194,6 +194,17 @@ bool outputs_apart(const mosaic_settings& s, const std::vector<map_input>& maps,
     return true;
 }
 
+// The weights of a prepared map, row by row where they are used: no plane
+// of them is kept.
+row_weights_fn weigher(const map_view& view, const weight_rules& rules,
+                       const weight_scratch& scratch)
+{
+    return [&view, &rules, &scratch](int row, float* out) {
+        std::vector<double> z3(view.grid.width);
+        row_weights(view, rules, scratch, row, z3.data(), out);
+    };
+}
+
 // First pass of --balance: every map summarised in blocks, then the gains.
 // The maps are read in the reverse of `order`, so that the second pass finds
 // the first two it needs still in `slots`.
@@ -202,14 +213,14 @@ bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
                  std::vector<channel_gains>& gains, std::string& error)
 {
     std::vector<block_summary> summaries(maps.size());
-    std::vector<float> weight;
     weight_scratch scratch;
     const std::vector<int> backwards(order.rbegin(), order.rend());
     const bool ok = stream_maps(
         slots, maps, backwards,
         [&](int k, const loaded_map& m) {
-            map_weights(grid, maps[k].cm, maps[k].b0, m.pixels.data.data(), rules, weight, scratch);
-            summarize_blocks(m.pixels, weight, summaries[k]);
+            const map_view view = make_map_view(grid, maps[k].cm, maps[k].b0);
+            prepare_weights(view, m.pixels.data.data(), rules, scratch);
+            summarize_blocks(m.pixels, weigher(view, rules, scratch), summaries[k], rules.threads);
         },
         error);
     if (!ok) return false;
@@ -247,15 +258,14 @@ int run(const command_line& cl)
     start_blend(planes, r.grid.width, r.grid.height, s.mode, !s.sources.empty());
     r.covered.assign(maps.size(), 0);
     {
-        std::vector<float> weight;
         weight_scratch scratch;
         const bool ok = stream_maps(
             slots, maps, order,
             [&](int k, const loaded_map& m) {
-                r.covered[k] = map_weights(r.grid, maps[k].cm, maps[k].b0, m.pixels.data.data(),
-                                           s.rules, weight, scratch);
-                add_map(planes, m.pixels, weight, r.gains[k].data(), maps[k].index,
-                        s.rules.threads);
+                const map_view view = make_map_view(r.grid, maps[k].cm, maps[k].b0);
+                r.covered[k] = prepare_weights(view, m.pixels.data.data(), s.rules, scratch);
+                add_map(planes, m.pixels, weigher(view, s.rules, scratch), r.gains[k].data(),
+                        maps[k].index, s.rules.threads);
             },
             error);
         if (!ok) return fail(error);
