@@ -85,6 +85,8 @@ TEST(MapCommandLine, BadInputIsOneLineAndNoFile)
     dark.ra = dark.rp = 0.2;
     ASSERT_TRUE(write_scene(black, dark));
     write_file(dir + "/notes.txt", "not an image\n");
+    const std::string misdated = dir + "/2026-13-24-0312_4.ppm";  // month 13
+    ASSERT_TRUE(write_scene(misdated, full_disk()));
     const std::string map = dir + "/map.png";
     const std::vector<std::string> geometry = {"--cm", "200", "--b0", "-3"};
     auto with = [&](std::vector<std::string> a) {
@@ -104,6 +106,8 @@ TEST(MapCommandLine, BadInputIsOneLineAndNoFile)
          "The time of " + img +
              " is needed: give --time UTC (the frame has no DATE-OBS and its name does not start "
              "with YYYY-MM-DD-HHMM_T).\n"},
+        {{"--planet", "mars", misdated, map},
+         "Invalid time 2026-13-24T03:12:24 (must be UTC as YYYY-MM-DDTHH:MM[:SS], 1900...2100).\n"},
         {with({img, dir + "/map.jpg"}),
          "Map file " + dir + "/map.jpg is refused (its name must end in .png or .ppm).\n"},
         {with({"--depth", "16", img, dir + "/map.ppm"}),
