@@ -17,6 +17,6 @@ for cm in 0 120 240; do
   pnmtopng "$work/m$cm.ppm" > "docs/mosaic_map_$cm.png"
   maps+=("$work/m$cm.ppm:$cm:-8")
 done
-"$bin/velmora_mosaic/velmora_mosaic" "$work/mosaic.png" "${maps[@]}"
+"$bin/velmora_mosaic/velmora_mosaic" --balance "$work/mosaic.png" "${maps[@]}"
 cp "$work/mosaic.png" docs/mosaic.png
 echo "docs/mosaic_map_{0,120,240}.png and docs/mosaic.png written"
