@@ -444,12 +444,16 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
     write_file(small, ppm_bytes(4, 2, std::vector<unsigned char>(24, 100)));
     const std::string polar = dir + "/polar.ppm", saturn = dir + "/saturn.ppm";
     const std::string jupiter = dir + "/jupiter.ppm", broken = dir + "/broken.ppm";
-    for (const std::string* p : {&polar, &saturn, &jupiter, &broken}) write_file(*p, read_file(a));
+    const std::string coarse = dir + "/coarse.ppm", system3 = dir + "/system3.ppm";
+    for (const std::string* p : {&polar, &saturn, &jupiter, &broken, &coarse, &system3})
+        write_file(*p, read_file(a));
     const std::string sidecar_tail = ",\"gpp\":0.5,\"cm\":10,\"b0\":3}";
     write_file(polar + ".json", "{\"projection\":\"north\"" + sidecar_tail);
     write_file(saturn + ".json", "{\"planet\":\"saturn\"" + sidecar_tail);
-    write_file(jupiter + ".json", "{\"planet\":\"jupiter\"" + sidecar_tail);
     write_file(broken + ".json", "{\"cm\":10,\"b0\":3,\"gpp\":0.5,}");
+    write_file(coarse + ".json", "{\"cm\":10,\"b0\":3,\"gpp\":1}");
+    write_file(system3 + ".json", "{\"system\":\"III\"" + sidecar_tail);
+    write_file(jupiter + ".json", "{\"planet\":\"jupiter\",\"system\":\"II\"" + sidecar_tail);
     const std::string out = dir + "/out.png";
     const std::string text = dir + "/text.png", cut = dir + "/cut.png";
     write_file(text, "not a map\n");
@@ -492,6 +496,10 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
         {{out, n.maps[0], polar}, "Map " + polar + " is north, not equatorial like " + a + ".\n"},
         {{out, jupiter, n.maps[0], saturn},
          "Map " + saturn + " shows saturn, not jupiter like " + jupiter + ".\n"},
+        {{out, jupiter, coarse},
+         "Map " + coarse + " has another scale (gpp) than " + jupiter + ".\n"},
+        {{out, jupiter, system3},
+         "Map " + system3 + " is in longitude system III, not II like " + jupiter + ".\n"},
         {{out, broken},
          "Sidecar " + broken + ".json is not valid JSON: expected a key at byte 26.\n"},
         {{a, n.maps[0], n.maps[1]}, "Output " + a + " is the input " + a + ".\n"},
