@@ -140,12 +140,8 @@ struct reader {
                 return false;
             opt.ithr = v;
         } else if (name == "--projection") {
-            if (value == "equatorial") {
-                opt.projection = map_projection::equatorial;
-            } else if (value == "north") {
-                opt.projection = map_projection::north;
-            } else if (value == "south") {
-                opt.projection = map_projection::south;
+            if (const auto p = projection_from_name(value)) {
+                opt.projection = *p;
             } else {
                 message = "Projection --projection " + value +
                           " is invalid (must be equatorial, north or south).\n";

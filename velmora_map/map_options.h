@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-enum class map_projection { equatorial, north, south };
+#include "map_projection.h"
+
 enum class map_format { png, ppm };
 
 struct explicit_disk {

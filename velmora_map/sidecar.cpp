@@ -19,18 +19,6 @@ std::string text_or_null(const std::string& s)
     return s.empty() ? "null" : json_string(s);
 }
 
-const char* projection_name(map_projection p)
-{
-    switch (p) {
-        case map_projection::north:
-            return "north";
-        case map_projection::south:
-            return "south";
-        default:
-            return "equatorial";
-    }
-}
-
 }  // namespace
 
 json_members sidecar_members(const map_record& r)

@@ -111,12 +111,10 @@ bool read_sidecar(const std::string& path, map_input& out, bool explicit_view, s
         return fail(error, "Sidecar " + path + ": gpp missing or not positive.");
     if (!sidecar_text(doc, "projection", projection))
         return fail(error, "Sidecar " + path + ": projection is not a string.");
-    if (projection == "equatorial" || projection.empty()) {
+    if (projection.empty()) {
         out.projection = map_projection::equatorial;
-    } else if (projection == "north") {
-        out.projection = map_projection::north;
-    } else if (projection == "south") {
-        out.projection = map_projection::south;
+    } else if (const auto p = projection_from_name(projection)) {
+        out.projection = *p;
     } else {
         return fail(error, "Sidecar " + path + ": unknown projection " + projection + ".");
     }
@@ -165,18 +163,6 @@ std::string size_text(int w, int h)
 }
 
 }  // namespace
-
-const char* projection_name(map_projection p)
-{
-    switch (p) {
-        case map_projection::north:
-            return "north";
-        case map_projection::south:
-            return "south";
-        default:
-            return "equatorial";
-    }
-}
 
 bool describe_map(const std::string& argument, int index, map_input& out, std::string& error)
 {

@@ -39,5 +39,3 @@ bool common_grid(const std::vector<map_input>& maps, map_grid& grid, std::string
 // The maps in the order they are combined, independent of the command line:
 // by content hash (maps with the same hash are the same map).
 std::vector<int> combination_order(const std::vector<map_input>& maps);
-
-const char* projection_name(map_projection p);

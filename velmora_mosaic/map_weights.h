@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "equatorial_grid.h"
-
-enum class map_projection { equatorial, north, south };
+#include "map_projection.h"
 
 // The common grid of all maps. Equatorial: column j is longitude
 // (width - j) * gpp, row i latitude (height/2 - i) * gpp. Polar: the pole at
