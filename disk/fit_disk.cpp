@@ -233,6 +233,20 @@ double normalized_pa_deg(double pa_rad)
     return d;
 }
 
+// The limb points on the lit side of the disk, or all of them when no Sun is given. A ray at
+// angle a points along (cos a, -sin a) in the frame.
+std::vector<limb_point> on_lit_side(std::vector<limb_point> pts, const fit_options& o)
+{
+    const double length = std::hypot(o.sun_dx, o.sun_dy);
+    if (!(length > 0)) return pts;
+    constexpr double dark_side_margin = 0.15;  // radii beyond the centre
+    const double ux = o.sun_dx / length, uy = o.sun_dy / length;
+    std::erase_if(pts, [&](const limb_point& p) {
+        return std::cos(p.angle) * ux - std::sin(p.angle) * uy < -dark_side_margin;
+    });
+    return pts;
+}
+
 }  // namespace
 
 const char* fit_failure_text(fit_status s)
@@ -269,7 +283,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     plan.half_window = 0.12 * r0 + 2 * coarse.grid_step + 24;
     plan.rays = 360;
     plan.contrast = coarse.disk_level;
-    const std::vector<limb_point> first = find_limb_points(f, sky, plan);
+    const std::vector<limb_point> first = on_lit_side(find_limb_points(f, sky, plan), o);
     // Too few limb points: the frame's border hides the limb, or the outline is no circle.
     const fit_status scarce =
         coarse.touches_border ? fit_status::too_little_limb : fit_status::not_a_disk;
@@ -289,8 +303,9 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     plan.rays = std::clamp(static_cast<int>(2 * pi * r1), 720, 2048);
     plan.depth_near = 1.5 * width1 + 1;
     plan.depth_far = 0.35 * r1;
-    const std::vector<limb_point> second = without_dark_strips(
-        find_limb_points(f, sky, plan), sky_at(sky, fit1.fit.e.x, fit1.fit.e.y), sky.noise);
+    const std::vector<limb_point> second =
+        without_dark_strips(on_lit_side(find_limb_points(f, sky, plan), o),
+                            sky_at(sky, fit1.fit.e.x, fit1.fit.e.y), sky.noise);
     if (second.size() < 30) return scarce;
     const std::vector<point2> second_p = positions(second);
     const double reach = std::max(1.0, 4 * fit1.fit.rms);

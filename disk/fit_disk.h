@@ -11,6 +11,11 @@ struct fit_options {
     double flattening = 0;
     bool ithr_given = false;  // planet/sky separation by hand instead of from the frame
     double ithr = 0;          // 0...255 scale, on the mean of the three channels
+    // For a planet in phase, the direction the sunlight comes from on the frame (x to the
+    // right, y down, any length): limb points more than 0.15 radii beyond the centre on the
+    // dark side are not used, since there the terminator's edge lies a pixel or two inside the
+    // limb and would pull the outline off centre. (0, 0): the whole limb is used.
+    double sun_dx = 0, sun_dy = 0;
 };
 
 struct disk_fit {

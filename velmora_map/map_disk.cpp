@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "fit_disk.h"
-#include "lit_side.h"
 #include "project_frame.h"
 
 namespace
@@ -32,6 +31,18 @@ double axis_error_rms(const disk_fit& fit, const map_geometry& g)
     return fit.ra * (1 - g.polar_ratio) * std::sin(axis_tolerance_deg * classic_deg) /
            std::numbers::sqrt2;
 }
+
+// The Sun as seen on the frame: the direction its light comes from, from the
+// disk centre, x to the right, y down (any length), and the phase angle in
+// degrees.
+struct sun_on_frame {
+    double dx = 0, dy = 0;
+    double phase_deg = 0;
+};
+
+// Below this phase the terminator lies within a hundredth of a radius of the
+// limb: the whole limb is fitted.
+constexpr double smallest_dark_phase_deg = 2;
 
 // Where the Sun lights the disk from, on the frame, and the phase.
 sun_on_frame sun_of(const map_geometry& g)
@@ -76,7 +87,12 @@ bool find_disk(const map_options& opt, const frame& f, const map_geometry& g, ma
     // The disk with the axis given; at a phase on the lit side alone.
     disk_fit fit;
     fit_status status = fit_status::no_disk;
-    if (limb_partly_dark(sun)) status = fit_disk(lit_side(f, sun, opt.ithr.value_or(-1)), fo, fit);
+    if (sun.phase_deg >= smallest_dark_phase_deg) {
+        fit_options lit = fo;
+        lit.sun_dx = sun.dx;
+        lit.sun_dy = sun.dy;
+        status = fit_disk(f, lit, fit);
+    }
     if (status != fit_status::ok) status = fit_disk(f, fo, fit);
 
     // An oblate disk shows its axis. When the outline fits the axis given
