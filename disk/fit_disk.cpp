@@ -150,6 +150,39 @@ bool significantly_oblate(const outline_fit& f, double width)
     return ratio < 0.98 - 3 * f.ratio_sigma * widen;
 }
 
+// Whether the residuals from a fitted ellipse lack a third harmonic: an ellipse is the same
+// seen from opposite sides of its centre, while half a limb closed by a terminator just
+// inside the other half (a disk a little past full) is not, yet an ellipse squashed towards
+// the Sun fits it closely.
+bool centrally_symmetric(const std::vector<point2>& pts, const outline_fit& f, double width)
+{
+    double cc = 0, ss = 0, cs = 0, rc = 0, rs = 0, rr = 0;
+    int n = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (!f.inlier[i]) continue;
+        const double r = radial_residual(f.e, pts[i]);
+        const double theta = std::atan2(f.e.y - pts[i].y, pts[i].x - f.e.x);
+        const double c = std::cos(3 * theta), s = std::sin(3 * theta);
+        cc += c * c;
+        ss += s * s;
+        cs += c * s;
+        rc += r * c;
+        rs += r * s;
+        rr += r * r;
+        ++n;
+    }
+    const double det = cc * ss - cs * cs;
+    if (n < 20 || !(det > 0)) return true;
+    const double a = (rc * ss - rs * cs) / det, b = (rs * cc - rc * cs) / det;
+    const double amplitude = std::hypot(a, b);
+    const double perimeter = pi * (f.e.ra + f.e.rp);
+    const double independent = std::max(8.0, perimeter / std::max(1.0, width));
+    const double sigma = std::sqrt(rr / n) * std::sqrt(2.0 / independent);
+    // The D of half a disk and a terminator has a third harmonic of about a sixth of the
+    // axes' difference; the texture on a true ellipse's limb leaves a few hundredths of it.
+    return amplitude < std::max({0.05, 4 * sigma, 0.08 * std::fabs(f.e.ra - f.e.rp)});
+}
+
 chosen_fit fit_model(const std::vector<point2>& pts, ellipse start, const fit_options& o,
                      double reach, double width)
 {
@@ -185,7 +218,7 @@ chosen_fit fit_model(const std::vector<point2>& pts, ellipse start, const fit_op
         const ellipse s = circle.ok ? circle.e : round;
         oval = fit_turning(pts, s, outline_model::free, 1, reach);
     }
-    if (oval.ok && significantly_oblate(oval, width)) {
+    if (oval.ok && significantly_oblate(oval, width) && centrally_symmetric(pts, oval, width)) {
         c.fit = oval;
         c.pa_fitted = !o.pa_given;
         return c;

@@ -316,6 +316,17 @@ TEST(FitDisk, RoundDiskIsNotOblateAndFlatteningFixesTheShape)
     EXPECT_EQ(d.pa_deg, 0.0);
     EXPECT_FALSE(d.pa_fitted);
 
+    // A round disk a little past full: half a limb and a terminator within the blur of the
+    // other half make a D that an ellipse squashed towards the Sun fits closely.
+    render::disk_scene past_full = seen(scene(160, 150, 80.3, 75.6, 61.3, 61.3), 2, 2, 6, 26);
+    past_full.phase_deg = 22;
+    past_full.b0_deg = -21.5;
+    past_full.cm_deg = 56;
+    past_full.beta = 0.6;
+    ASSERT_EQ(fit_disk(frame_of(past_full, 8), {}, d), fit_status::ok);
+    EXPECT_FALSE(d.pa_fitted);
+    EXPECT_EQ(d.ra, d.rp);
+
     s.rp = 190;
     s.posangle_deg = -35;
     fit_options o;
