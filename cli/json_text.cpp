@@ -47,3 +47,16 @@ std::string json_number(double value)
     const auto result = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, result.ptr);
 }
+
+std::string json_object(const json_members& members)
+{
+    std::string out = "{";
+    for (size_t i = 0; i < members.size(); i++) {
+        if (i) out += ", ";
+        out += json_string(members[i].first);
+        out += ": ";
+        out += members[i].second;
+    }
+    out += "}";
+    return out;
+}

@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The text as a JSON string: quoted, with quotes, backslashes and control
 // characters escaped (bytes of 0x80 and above pass unchanged).
@@ -11,3 +13,9 @@ std::string json_string(std::string_view text);
 // A number as the shortest text that reads back as the same double; "null"
 // for a value that is not finite (JSON has no infinities or NaN).
 std::string json_number(double value);
+
+// A JSON object as its members in order, each value already JSON text.
+using json_members = std::vector<std::pair<std::string, std::string>>;
+
+// {"key": value, ...} on one line, without a line end.
+std::string json_object(const json_members& members);

@@ -2,6 +2,7 @@
 // whole globe, filled backwards from each map pixel to the image.
 #pragma once
 
+#include "map_layout.h"
 #include "rgb_image.h"
 
 struct equatorial_view {
@@ -14,16 +15,6 @@ struct equatorial_view {
     double posangle;  // position angle of the equator, radians
     double ra, rp;    // equatorial and polar radius, pixels
 };
-
-// The map spans 360 by 180 degrees at gpp degrees per pixel.
-inline int equatorial_map_width(double gpp)
-{
-    return static_cast<int>(360 * (1 / gpp) + 0.5);
-}
-inline int equatorial_map_height(double gpp)
-{
-    return static_cast<int>(180 * (1 / gpp) + 0.5);
-}
 
 // Fills the visible, mapped pixels of map; the others keep their colour.
 // A pixel whose image point the sampler can't reach takes the last sample

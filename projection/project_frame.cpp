@@ -148,12 +148,12 @@ rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int 
     map.width = width;
     map.height = height;
     map.depth = depth;
-    if (v.kind == map_kind::equatorial) {
+    if (v.layout == map_layout::equatorial) {
         const equatorial_grid g = make_equatorial_grid(v.cm, v.b0, v.delta, v.gpp, width, height);
         in_bands(height, threads,
                  [&](int first, int last) { equatorial_rows(v, g, sample, map, first, last); });
     } else {
-        const polar_view pv = {v.kind == map_kind::north ? 1 : -1,
+        const polar_view pv = {v.layout == map_layout::north ? 1 : -1,
                                v.cm,
                                v.b0,
                                v.delta,
@@ -185,7 +185,7 @@ void view_direction(double cm, double b0, double lat, double lon, double out[3])
 
 void frame_map_size(const frame_map_view& v, double min_lat, int& width, int& height)
 {
-    if (v.kind == map_kind::equatorial) {
+    if (v.layout == map_layout::equatorial) {
         width = equatorial_map_width(v.gpp);
         height = equatorial_map_height(v.gpp);
     } else {

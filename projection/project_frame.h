@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "frame.h"
+#include "map_layout.h"
 #include "orthographic.h"
 #include "rgb_image.h"
 
-enum class map_kind { equatorial, north, south };
-
 struct frame_map_view {
-    map_kind kind = map_kind::equatorial;
+    map_layout layout = map_layout::equatorial;
     double cm = 0;     // central meridian, degrees
     double b0 = 0;     // inclination, radians
     double delta = 0;  // angular range on the disk, radians

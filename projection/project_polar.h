@@ -3,6 +3,7 @@
 // latitude per pixel outwards, the longitude given by the direction.
 #pragma once
 
+#include "map_layout.h"
 #include "rgb_image.h"
 
 struct polar_view {
@@ -16,13 +17,6 @@ struct polar_view {
     double posangle;  // position angle of the polar axis, radians
     double rp;        // radius of the disk, pixels
 };
-
-// Half the side of the square map: the latitude range from the pole to
-// min_beta at gpp degrees per pixel, rounded.
-inline int polar_half_size(double min_beta, double gpp)
-{
-    return static_cast<int>((90 - min_beta) / gpp + 0.5);
-}
 
 // Fills the visible pixels of the size x size map (size even), then marks
 // the pole with a small green cross when the map is at least 3 x 3.

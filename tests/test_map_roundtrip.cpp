@@ -59,7 +59,7 @@ struct roundtrip_case {
     std::vector<std::string> args;  // to velmora_map, besides the frame and the map
     bool mirror = false;            // stored mirror-imaged
     bool png16 = false;             // stored as a 16-bit PNG, mapped to a 16-bit PNG
-    map_kind kind = map_kind::equatorial;
+    map_layout kind = map_layout::equatorial;
     double min_lat = 45;
 };
 
@@ -152,7 +152,7 @@ std::vector<roundtrip_case> cases()
                          mars_scene(),
                          "2026-11-01-0000_0.ppm",
                          {"--planet", "mars", "--projection", "north", "--min-lat", "20"}};
-    polar.kind = map_kind::north;
+    polar.kind = map_layout::north;
     polar.min_lat = 20;
     list.push_back(polar);
     roundtrip_case png{
@@ -208,7 +208,7 @@ rgba_map true_map(const roundtrip_case& c, const frame& sky)
 {
     const render::disk_scene& s = c.scene;
     frame_map_view v;
-    v.kind = c.kind;
+    v.layout = c.kind;
     v.cm = s.cm_deg;
     v.b0 = s.b0_deg * classic_deg;
     v.delta = 80 * classic_deg;
@@ -248,7 +248,7 @@ double psnr(double squared_error, int samples, double peak)
 quality compare(const roundtrip_case& c, const rgba_map& truth, const frame& ours)
 {
     const render::disk_view v = render::make_disk_view(c.scene);
-    const map_geometry geometry = c.kind == map_kind::equatorial
+    const map_geometry geometry = c.kind == map_layout::equatorial
                                       ? equatorial_geometry(truth.width, truth.height, gpp)
                                       : polar_geometry(truth.width, gpp, true);
     const double scale = c.png16 ? 257 : 1;

@@ -15,12 +15,13 @@
 #include "expect_run.h"
 #include "fixtures.h"
 #include "json_read.h"
-#include "map_weights.h"
+#include "map_emission.h"
 #include "png_write.h"
 #include "read_map_image.h"
 #include "render.h"
 #include "roundtrip.h"
 #include "run_program.h"
+#include "weights.h"
 
 namespace
 {
@@ -118,9 +119,9 @@ double psnr(const loaded& m, const std::vector<uint8_t>& area, double scale = 1)
 // Where a map counts: it has data and is seen within 75 degrees of the disk centre.
 std::vector<uint8_t> own_area(const loaded& m, double cm)
 {
-    map_grid g{m.pixels.width, m.pixels.height, map_projection::equatorial, gpp};
+    map_grid g{m.pixels.width, m.pixels.height, map_layout::equatorial, gpp};
     std::vector<double> mu;
-    emission_cosines(g, cm, b0, mu);
+    map_emission_cosines(g, cm, b0, mu);
     std::vector<uint8_t> area(mu.size());
     const double min_mu = std::cos(75 * 3.141592654 / 180);
     for (size_t k = 0; k < mu.size(); k++) area[k] = m.data[k] && mu[k] >= min_mu;
@@ -627,7 +628,7 @@ TEST(MosaicRoundTrip, PolarMapsFromVelmoraMap)
     ASSERT_EQ(r.status, 0) << r.err;
     const loaded mosaic = load(dir + "/north.png");
     const int side = mosaic.pixels.width;
-    const map_grid grid{side, side, map_projection::north, 0.5};
+    const map_grid grid{side, side, map_layout::north, 0.5};
     // Away from the pole itself, where the azimuth of a pixel is ill-defined.
     const map_geometry polar = polar_geometry(side, 0.5, true);
     const map_geometry where = [&](int i, int j, render::surface_point& s) {
@@ -638,7 +639,7 @@ TEST(MosaicRoundTrip, PolarMapsFromVelmoraMap)
     for (size_t k = 0; k < cms.size(); k++) {
         const loaded single = load(args[k + 1]);
         std::vector<double> mu;
-        emission_cosines(grid, cms[k], tilt, mu);
+        map_emission_cosines(grid, cms[k], tilt, mu);
         std::vector<uint8_t> area(mu.size());
         for (size_t p = 0; p < mu.size(); p++)
             area[p] = single.data[p] && mu[p] >= std::cos(75 * 3.141592654 / 180);

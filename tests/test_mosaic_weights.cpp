@@ -6,20 +6,32 @@
 #include <vector>
 
 #include "balance.h"
+#include "map_emission.h"
 #include "map_inputs.h"
-#include "map_weights.h"
 #include "render.h"
 #include "roundtrip.h"
+#include "weights.h"
 
 namespace
 {
 
+// The weights of a map made at (cm, b0), as the mosaic weighs it.
+long long map_weights(const map_grid& g, double cm, double b0, const uint8_t* data,
+                      const weight_rules& rules, std::vector<float>& weight,
+                      weight_scratch& scratch)
+{
+    const map_sight sight = make_map_sight(g, cm, b0);
+    const layer_geometry layer{g.width, g.height, g.layout == map_layout::equatorial,
+                               [&sight](int row, double* mu) { map_row_cosines(sight, row, mu); }};
+    return layer_weights(layer, data, rules, weight, scratch);
+}
+
 TEST(MapWeights, EmissionCosineSquaredWithinTheLimit)
 {
-    const map_grid g{360, 180, map_projection::equatorial, 1.0};
+    const map_grid g{360, 180, map_layout::equatorial, 1.0};
     const std::vector<uint8_t> data(360 * 180, 1);
     std::vector<double> mu;
-    emission_cosines(g, 100, 10, mu);
+    map_emission_cosines(g, 100, 10, mu);
     // The disk centre: longitude 100 (column 260), latitude -10 (row 100).
     EXPECT_NEAR(mu[100 * 360 + 260], 1.0, 1e-9);
     std::vector<float> weight;
@@ -51,9 +63,9 @@ TEST(MapWeights, EmissionCosineIsTheRenderersOnEveryGrid)
         map_geometry where;
     };
     const std::vector<grid_case> cases = {
-        {{360, 180, map_projection::equatorial, 1.0}, 100, 10, equatorial_geometry(360, 180, 1.0)},
-        {{240, 240, map_projection::north, 0.25}, 30, -20, polar_geometry(240, 0.25, true)},
-        {{240, 240, map_projection::south, 0.25}, 250, 15, polar_geometry(240, 0.25, false)},
+        {{360, 180, map_layout::equatorial, 1.0}, 100, 10, equatorial_geometry(360, 180, 1.0)},
+        {{240, 240, map_layout::north, 0.25}, 30, -20, polar_geometry(240, 0.25, true)},
+        {{240, 240, map_layout::south, 0.25}, 250, 15, polar_geometry(240, 0.25, false)},
     };
     for (const grid_case& c : cases) {
         render::disk_scene scene;
@@ -61,7 +73,7 @@ TEST(MapWeights, EmissionCosineIsTheRenderersOnEveryGrid)
         scene.b0_deg = c.b0;
         const render::disk_view view = render::make_disk_view(scene);
         std::vector<double> mu;
-        emission_cosines(c.grid, c.cm, c.b0, mu);
+        map_emission_cosines(c.grid, c.cm, c.b0, mu);
         double worst = 0;
         int compared = 0;
         for (int i = 0; i < c.grid.height; i++) {
@@ -73,8 +85,8 @@ TEST(MapWeights, EmissionCosineIsTheRenderersOnEveryGrid)
                 compared++;
             }
         }
-        EXPECT_GT(compared, c.grid.width * c.grid.height / 2) << projection_name(c.grid.projection);
-        EXPECT_LT(worst, 1e-6) << projection_name(c.grid.projection);
+        EXPECT_GT(compared, c.grid.width * c.grid.height / 2) << layout_name(c.grid.layout);
+        EXPECT_LT(worst, 1e-6) << layout_name(c.grid.layout);
     }
 }
 
@@ -83,7 +95,7 @@ TEST(MapWeights, EmissionCosineIsTheRenderersOnEveryGrid)
 // edge are not an edge of the coverage.
 TEST(MapWeights, FeatheredOverSixPixelsNeverToZero)
 {
-    const map_grid g{360, 180, map_projection::equatorial, 1.0};
+    const map_grid g{360, 180, map_layout::equatorial, 1.0};
     std::vector<uint8_t> data(360 * 180, 0);
     for (int i = 0; i < 180; i++)
         for (int j = 100; j < 200; j++) data[i * 360 + j] = 1;
@@ -114,7 +126,7 @@ TEST(MapWeights, FeatheredOverSixPixelsNeverToZero)
 // side feathers the pixels on the other.
 TEST(MapWeights, FeatheringWrapsAroundInLongitude)
 {
-    const map_grid g{360, 180, map_projection::equatorial, 1.0};
+    const map_grid g{360, 180, map_layout::equatorial, 1.0};
     std::vector<uint8_t> data(360 * 180, 1);
     for (int i = 0; i < 180; i++) data[i * 360 + 358] = 0;
     weight_rules rules;

@@ -46,10 +46,10 @@ scene_frame sunlit_disk(double xc)
     return s;
 }
 
-frame_map_view view_of(const render::disk_scene& d, map_kind kind, double gpp)
+frame_map_view view_of(const render::disk_scene& d, map_layout kind, double gpp)
 {
     frame_map_view v;
-    v.kind = kind;
+    v.layout = kind;
     v.cm = d.cm_deg;
     v.b0 = d.b0_deg * deg;
     v.delta = 89 * deg;
@@ -67,7 +67,7 @@ TEST(FrameMap, NoDataWhereThereIsNoSurfaceToShow)
 {
     const scene_frame s = sunlit_disk(60.5);  // the disk crosses the left edge
     const render::disk_view dv = render::make_disk_view(s.scene);
-    for (map_kind kind : {map_kind::equatorial, map_kind::north}) {
+    for (map_layout kind : {map_layout::equatorial, map_layout::north}) {
         const frame_map_view v = view_of(s.scene, kind, 1);
         int w = 0, h = 0;
         frame_map_size(v, 0, w, h);
@@ -77,7 +77,7 @@ TEST(FrameMap, NoDataWhereThereIsNoSurfaceToShow)
         for (int i = 0; i < h; i++) {
             for (int j = 0; j < w; j++) {
                 double lat, lon;
-                if (kind == map_kind::equatorial) {
+                if (kind == map_layout::equatorial) {
                     lat = (h / 2 - i) * 1.0;
                     lon = std::fmod((w - j) * 1.0, 360.0);
                 } else {
@@ -110,7 +110,7 @@ TEST(FrameMap, NoDataWhereThereIsNoSurfaceToShow)
         }
         EXPECT_GT(data, 2000);
         EXPECT_GT(night, 500);
-        if (kind == map_kind::equatorial) {
+        if (kind == map_layout::equatorial) {
             EXPECT_GT(off_frame, 200);
         }
     }
@@ -121,7 +121,7 @@ TEST(FrameMap, NoDataWhereThereIsNoSurfaceToShow)
 TEST(FrameMap, EightBitStoreAndPoleMark)
 {
     const scene_frame s = sunlit_disk(160.5);
-    frame_map_view v = view_of(s.scene, map_kind::north, 0.5);
+    frame_map_view v = view_of(s.scene, map_layout::north, 0.5);
     v.pole_mark = true;
     v.sun_known = false;
     v.beta = 1;

@@ -94,9 +94,7 @@ frame_map_view make_view(const map_options& opt, const map_geometry& g, const ma
 {
     const double deg = classic_deg;
     frame_map_view v;
-    v.kind = opt.projection == map_projection::north   ? map_kind::north
-             : opt.projection == map_projection::south ? map_kind::south
-                                                       : map_kind::equatorial;
+    v.layout = opt.projection;
     v.cm = g.cm;
     v.b0 = g.b0 * deg;
     v.delta = opt.delta * deg;
@@ -149,7 +147,8 @@ int run(run_context& ctx)
     if (width < 1 || height < 1 || static_cast<double>(width) * height > max_map_pixels)
         return fail(ctx, "Map of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels can't be made: choose another --gpp" +
-                             (view.kind == map_kind::equatorial ? "" : " or --min-lat") + ".\n");
+                             (view.layout == map_layout::equatorial ? "" : " or --min-lat") +
+                             ".\n");
 
     const int depth = opt.format == map_format::ppm ? 8 : opt.depth ? opt.depth : f.depth;
     int threads = opt.threads;

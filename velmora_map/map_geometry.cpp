@@ -39,14 +39,6 @@ double system_value(const std::string& system, double iau, const std::optional<d
     return iau;
 }
 
-double longitude_0_360(double deg)
-{
-    double l = std::fmod(deg, 360.0);
-    if (l < 0) l += 360.0;
-    if (l >= 360.0) l = 0.0;
-    return l;
-}
-
 // The time the frame was taken: --time, the FITS header's mid-exposure, or
 // the file name; false with the message when one is there but unreadable.
 // An empty `text` means none was found.

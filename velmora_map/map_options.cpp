@@ -140,7 +140,7 @@ struct reader {
                 return false;
             opt.ithr = v;
         } else if (name == "--projection") {
-            if (const auto p = projection_from_name(value)) {
+            if (const auto p = layout_from_name(value)) {
                 opt.projection = *p;
             } else {
                 message = "Projection --projection " + value +

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "map_projection.h"
+#include "map_layout.h"
 
 enum class map_format { png, ppm };
 
@@ -32,7 +32,7 @@ struct map_options {
     std::optional<explicit_disk> disk;
     std::optional<double> ithr;  // 0...255, for the disk fit
 
-    map_projection projection = map_projection::equatorial;
+    map_layout projection = map_layout::equatorial;
     double min_lat = 45;
     std::optional<double> gpp;
     double delta = 80;

@@ -37,9 +37,9 @@ json_members sidecar_members(const map_record& r)
     m.emplace_back("north", json_number(o.north));
     m.emplace_back("flip", o.flip ? "true" : "false");
     m.emplace_back("gpp", json_number(r.gpp));
-    m.emplace_back("projection", json_string(projection_name(o.projection)));
+    m.emplace_back("projection", json_string(layout_name(o.projection)));
     m.emplace_back("min_lat",
-                   o.projection == map_projection::equatorial ? "null" : json_number(o.min_lat));
+                   o.projection == map_layout::equatorial ? "null" : json_number(o.min_lat));
     m.emplace_back("delta", json_number(o.delta));
     m.emplace_back("beta", json_number(o.beta));
     json_members disk;
@@ -61,17 +61,4 @@ json_members sidecar_members(const map_record& r)
     m.emplace_back("image", json_string(o.imgfile));
     m.emplace_back("version", json_string("velmora_map " VELMORA_VERSION));
     return m;
-}
-
-std::string json_object(const json_members& members)
-{
-    std::string out = "{";
-    for (size_t i = 0; i < members.size(); i++) {
-        if (i) out += ", ";
-        out += json_string(members[i].first);
-        out += ": ";
-        out += members[i].second;
-    }
-    out += "}";
-    return out;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "json_text.h"
 #include "map_disk.h"
 #include "map_geometry.h"
 #include "map_options.h"
@@ -19,10 +20,4 @@ struct map_record {
     int width = 0, height = 0, depth = 8;
 };
 
-// A JSON object as its members in order, each value already JSON text.
-using json_members = std::vector<std::pair<std::string, std::string>>;
-
 json_members sidecar_members(const map_record& r);
-
-// {"key": value, ...} on one line, without a line end.
-std::string json_object(const json_members& members);

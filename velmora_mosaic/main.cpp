@@ -15,9 +15,9 @@
 #include "balance.h"
 #include "blend.h"
 #include "cli.h"
+#include "map_emission.h"
 #include "map_inputs.h"
 #include "map_stream.h"
-#include "map_weights.h"
 #include "mosaic_output.h"
 #include "mosaic_report.h"
 #include "replace_file.h"
@@ -194,15 +194,12 @@ bool outputs_apart(const mosaic_settings& s, const std::vector<map_input>& maps,
     return true;
 }
 
-// The weights of a prepared map, row by row where they are used: no plane
-// of them is kept.
-row_weights_fn weigher(const map_view& view, const weight_rules& rules,
-                       const weight_scratch& scratch)
+// A map as a layer of the combination: its grid, wrapping in longitude when
+// equatorial, and the emission cosines of the observation that made it.
+layer_geometry map_layer(const map_sight& sight)
 {
-    return [&view, &rules, &scratch](int row, float* out) {
-        std::vector<double> z3(view.grid.width);
-        row_weights(view, rules, scratch, row, z3.data(), out);
-    };
+    return {sight.grid.width, sight.grid.height, sight.grid.layout == map_layout::equatorial,
+            [&sight](int row, double* mu) { map_row_cosines(sight, row, mu); }};
 }
 
 // First pass of --balance: every map summarised in blocks, then the gains.
@@ -218,9 +215,11 @@ bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
     const bool ok = stream_maps(
         slots, maps, backwards,
         [&](int k, const loaded_map& m) {
-            const map_view view = make_map_view(grid, maps[k].cm, maps[k].b0);
-            prepare_weights(view, m.pixels.data.data(), rules, scratch);
-            summarize_blocks(m.pixels, weigher(view, rules, scratch), summaries[k], rules.threads);
+            const map_sight sight = make_map_sight(grid, maps[k].cm, maps[k].b0);
+            const layer_geometry layer = map_layer(sight);
+            prepare_weights(layer, m.pixels.data.data(), rules, scratch);
+            summarize_blocks(m.pixels, layer_weigher(layer, rules, scratch), summaries[k],
+                             rules.threads);
         },
         error);
     if (!ok) return false;
@@ -262,9 +261,10 @@ int run(const command_line& cl)
         const bool ok = stream_maps(
             slots, maps, order,
             [&](int k, const loaded_map& m) {
-                const map_view view = make_map_view(r.grid, maps[k].cm, maps[k].b0);
-                r.covered[k] = prepare_weights(view, m.pixels.data.data(), s.rules, scratch);
-                add_map(planes, m.pixels, weigher(view, s.rules, scratch), r.gains[k].data(),
+                const map_sight sight = make_map_sight(r.grid, maps[k].cm, maps[k].b0);
+                const layer_geometry layer = map_layer(sight);
+                r.covered[k] = prepare_weights(layer, m.pixels.data.data(), s.rules, scratch);
+                add_map(planes, m.pixels, layer_weigher(layer, s.rules, scratch), r.gains[k].data(),
                         maps[k].index, s.rules.threads);
             },
             error);

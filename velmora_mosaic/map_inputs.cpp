@@ -112,8 +112,8 @@ bool read_sidecar(const std::string& path, map_input& out, bool explicit_view, s
     if (!sidecar_text(doc, "projection", projection))
         return fail(error, "Sidecar " + path + ": projection is not a string.");
     if (projection.empty()) {
-        out.projection = map_projection::equatorial;
-    } else if (const auto p = projection_from_name(projection)) {
+        out.projection = map_layout::equatorial;
+    } else if (const auto p = layout_from_name(projection)) {
         out.projection = *p;
     } else {
         return fail(error, "Sidecar " + path + ": unknown projection " + projection + ".");
@@ -203,8 +203,8 @@ bool common_grid(const std::vector<map_input>& maps, map_grid& grid, std::string
                                    size_text(first.width, first.height) + " like " + first.path +
                                    ".");
         if (m.projection != first.projection)
-            return fail(error, "Map " + m.path + " is " + projection_name(m.projection) + ", not " +
-                                   projection_name(first.projection) + " like " + first.path + ".");
+            return fail(error, "Map " + m.path + " is " + layout_name(m.projection) + ", not " +
+                                   layout_name(first.projection) + " like " + first.path + ".");
         if (m.gpp > 0) {
             if (scaled == nullptr) {
                 scaled = &m;
@@ -232,9 +232,9 @@ bool common_grid(const std::vector<map_input>& maps, map_grid& grid, std::string
     }
     grid.width = first.width;
     grid.height = first.height;
-    grid.projection = first.projection;
+    grid.layout = first.projection;
     grid.gpp = scaled != nullptr ? scaled->gpp : 360.0 / first.width;
-    if (grid.projection != map_projection::equatorial && grid.width != grid.height)
+    if (grid.layout != map_layout::equatorial && grid.width != grid.height)
         return fail(error, "Map " + first.path + " is a polar map but not square.");
     return true;
 }

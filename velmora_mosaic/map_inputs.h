@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "map_weights.h"
+#include "map_layout.h"
 
 struct map_input {
     std::string argument;  // as given: MAP or MAP:CM:B0
@@ -16,7 +16,7 @@ struct map_input {
     bool sidecar = false;  // described by PATH.json
     double cm = 0;         // degrees
     double b0 = 0;         // degrees
-    map_projection projection = map_projection::equatorial;
+    map_layout projection = map_layout::equatorial;
     double gpp = 0;      // 0 when only the size tells it
     std::string planet;  // empty when unknown
     std::string system;  // longitude system, empty when unknown

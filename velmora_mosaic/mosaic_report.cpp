@@ -53,7 +53,7 @@ std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_setting
     j += ",\"sources\":" + text_or_null(s.sources);
     j += ",\"planet\":" + (planet ? json_string(planet->planet) : std::string("null"));
     j += ",\"system\":" + (system ? json_string(system->system) : std::string("null"));
-    j += ",\"projection\":" + json_string(projection_name(r.grid.projection));
+    j += ",\"projection\":" + json_string(layout_name(r.grid.layout));
     j += ",\"gpp\":" + json_number(r.grid.gpp);
     j += ",\"width\":" + std::to_string(r.grid.width);
     j += ",\"height\":" + std::to_string(r.grid.height);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "map_weights.h"
 #include "read_map_image.h"
+#include "weights.h"
 
 enum class blend_mode { mean, best };
 

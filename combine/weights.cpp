@@ -1,36 +1,14 @@
-#include "map_weights.h"
+#include "weights.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "angles.h"
-#include "polar_grid.h"
 #include "run_parallel.h"
 
 namespace
 {
-
-// The emission cosine of every pixel of row i of a polar map, pixel by pixel
-// as the polar projection places them.
-void polar_row(const map_view& v, int i, double* z3)
-{
-    const map_grid& g = v.grid;
-    const bool north = g.projection == map_projection::north;
-    const int c = g.width / 2;
-    const double row = i - c;
-    for (int j = 0; j < g.width; j++) {
-        const double col = j - c;
-        const double col_az = std::fabs(col) < centre_column_offset ? centre_column_offset : col;
-        double lon = std::atan2(row, col_az) * rad_to_deg;
-        if (!north) lon = 360 - lon;
-        if (lon < 0) lon += 360;
-        const double lm = polar_longitude_offset(lon, v.cm);
-        double bm = (90 - std::sqrt(col * col + row * row) * g.gpp) * deg_to_rad;
-        if (!north) bm = -bm;
-        z3[j] = std::cos(bm) * v.cos_b0 * std::cos(lm) - std::sin(bm) * v.sin_b0;
-    }
-}
 
 float emission_weight(double mu, double power)
 {
@@ -84,52 +62,18 @@ int feather_of(const weight_rules& rules)
 
 }  // namespace
 
-map_view make_map_view(const map_grid& grid, double cm, double b0)
-{
-    map_view v;
-    v.grid = grid;
-    v.cm = cm;
-    v.cos_b0 = std::cos(b0 * deg_to_rad);
-    v.sin_b0 = std::sin(b0 * deg_to_rad);
-    if (grid.projection == map_projection::equatorial)
-        v.equatorial =
-            make_equatorial_grid(cm, b0 * deg_to_rad, half_pi, grid.gpp, grid.width, grid.height);
-    return v;
-}
-
-void row_cosines(const map_view& v, int i, double* z3)
-{
-    if (v.grid.projection != map_projection::equatorial) {
-        polar_row(v, i, z3);
-        return;
-    }
-    // The z3 of the equatorial projection's grid.
-    const equatorial_grid& g = v.equatorial;
-    const equatorial_row r = grid_row(g, i);
-    for (int j = 0; j < g.width; j++) z3[j] = r.z_col * g.cos_dl[j] - r.z_row;
-}
-
-void emission_cosines(const map_grid& grid, double cm, double b0, std::vector<double>& mu)
-{
-    const map_view v = make_map_view(grid, cm, b0);
-    mu.assign(static_cast<size_t>(grid.width) * grid.height, 0.0);
-    for (int i = 0; i < grid.height; i++)
-        row_cosines(v, i, mu.data() + static_cast<size_t>(i) * grid.width);
-}
-
-long long prepare_weights(const map_view& v, const uint8_t* data, const weight_rules& rules,
+long long prepare_weights(const layer_geometry& g, const uint8_t* data, const weight_rules& rules,
                           weight_scratch& s)
 {
-    const map_grid& g = v.grid;
     const size_t w = static_cast<size_t>(g.width);
     s.along.resize(w * g.height);
     const double min_mu = std::cos(rules.max_emission * deg_to_rad);
     const int feather = feather_of(rules);
-    const bool wrap = g.projection == map_projection::equatorial;
+    const bool wrap = g.wraps;
     run_parallel_rows(g.height, rules.threads, [&](int first, int end) {
         std::vector<double> z3(w);
         for (int i = first; i < end; i++) {
-            row_cosines(v, i, z3.data());
+            g.cosines(i, z3.data());
             uint8_t* row = s.along.data() + i * w;
             const uint8_t* has = data + i * w;
             for (size_t j = 0; j < w; j++) row[j] = has[j] != 0 && z3[j] >= min_mu && z3[j] > 0;
@@ -141,12 +85,11 @@ long long prepare_weights(const map_view& v, const uint8_t* data, const weight_r
     return covered;
 }
 
-void row_weights(const map_view& v, const weight_rules& rules, const weight_scratch& s, int i,
+void row_weights(const layer_geometry& g, const weight_rules& rules, const weight_scratch& s, int i,
                  double* z3, float* out)
 {
-    const map_grid& g = v.grid;
     const size_t w = static_cast<size_t>(g.width);
-    row_cosines(v, i, z3);
+    g.cosines(i, z3);
     const int feather = feather_of(rules);
     const int full = feather * feather;
     // The nearest pixel without weight lies within feather rows, at its own
@@ -174,16 +117,23 @@ void row_weights(const map_view& v, const weight_rules& rules, const weight_scra
     }
 }
 
-long long map_weights(const map_grid& grid, double cm, double b0, const uint8_t* data,
-                      const weight_rules& rules, std::vector<float>& weight,
-                      weight_scratch& scratch)
+row_weights_fn layer_weigher(const layer_geometry& g, const weight_rules& rules,
+                             const weight_scratch& scratch)
 {
-    const map_view v = make_map_view(grid, cm, b0);
-    const long long covered = prepare_weights(v, data, rules, scratch);
-    const size_t w = static_cast<size_t>(grid.width);
-    weight.assign(w * grid.height, 0.0f);
-    std::vector<double> z3(w);
-    for (int i = 0; i < grid.height; i++)
-        row_weights(v, rules, scratch, i, z3.data(), weight.data() + i * w);
+    return [&g, &rules, &scratch](int row, float* out) {
+        std::vector<double> mu(static_cast<size_t>(g.width));
+        row_weights(g, rules, scratch, row, mu.data(), out);
+    };
+}
+
+long long layer_weights(const layer_geometry& g, const uint8_t* data, const weight_rules& rules,
+                        std::vector<float>& weight, weight_scratch& scratch)
+{
+    const long long covered = prepare_weights(g, data, rules, scratch);
+    const size_t w = static_cast<size_t>(g.width);
+    weight.assign(w * g.height, 0.0f);
+    std::vector<double> mu(w);
+    for (int i = 0; i < g.height; i++)
+        row_weights(g, rules, scratch, i, mu.data(), weight.data() + i * w);
     return covered;
 }

@@ -12,8 +12,8 @@
 #include <array>
 #include <vector>
 
-#include "map_weights.h"
 #include "read_map_image.h"
+#include "weights.h"
 
 constexpr int block_side = 8;
 
