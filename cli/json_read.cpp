@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <set>
 
+#include "utf8.h"
+
 namespace
 {
 
@@ -140,6 +142,13 @@ bool parse_string(json_cursor& in, std::string& s)
             return true;
         }
         if (c < 0x20) return in.fail("control character in string");
+        if (c >= 0x80) {
+            const size_t n = utf8_sequence(in.text.substr(in.pos));
+            if (n == 0) return in.fail("invalid UTF-8 in string");
+            s.append(in.text.substr(in.pos, n));
+            in.pos += n;
+            continue;
+        }
         in.pos++;
         if (c == '\\') {
             if (!parse_escape(in, s)) return false;

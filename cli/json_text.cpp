@@ -4,11 +4,26 @@
 #include <cmath>
 #include <cstdio>
 
+#include "utf8.h"
+
 std::string json_string(std::string_view text)
 {
     std::string out = "\"";
-    for (const char ch : text) {
+    for (size_t i = 0; i < text.size(); i++) {
+        const char ch = text[i];
         const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) {
+            // A byte that is not part of well-formed UTF-8 (a file name in
+            // another encoding) becomes U+FFFD, so that the text stays JSON.
+            const size_t n = utf8_sequence(text.substr(i));
+            if (n == 0) {
+                out += "\\ufffd";
+            } else {
+                out.append(text.substr(i, n));
+                i += n - 1;
+            }
+            continue;
+        }
         switch (c) {
             case '"':
                 out += "\\\"";

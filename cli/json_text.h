@@ -7,7 +7,8 @@
 #include <vector>
 
 // The text as a JSON string: quoted, with quotes, backslashes and control
-// characters escaped (bytes of 0x80 and above pass unchanged).
+// characters escaped; UTF-8 passes unchanged, any other byte of 0x80 and above
+// becomes \ufffd.
 std::string json_string(std::string_view text);
 
 // A number as the shortest text that reads back as the same double; "null"

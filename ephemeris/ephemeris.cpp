@@ -30,16 +30,7 @@ void add_system_meridians(ephemeris& e, const planet_constants& planet, double e
         const orientation o = orientation_at(planet, system.w, emission_days);
         const double cm = sub_point(o, to_earth).west_longitude;
         const double sun = sub_point(o, to_sun).west_longitude;
-        if (system.name == "I") {
-            e.cm_system_i = cm;
-            e.subsolar_lon_system_i = sun;
-        } else if (system.name == "II") {
-            e.cm_system_ii = cm;
-            e.subsolar_lon_system_ii = sun;
-        } else if (system.name == "III") {
-            e.cm_system_iii = cm;
-            e.subsolar_lon_system_iii = sun;
-        }
+        e.systems.push_back({system.name, cm, sun});
     }
 }
 
@@ -79,6 +70,20 @@ ephemeris compute_ephemeris(const planet_constants& planet, const time_scales& t
     e.distance_au = path.distance_au;
     e.sun_distance_au = eraPm(planet_position.data());
     return e;
+}
+
+std::optional<double> system_cm(const ephemeris& e, std::string_view system)
+{
+    for (const system_meridian& s : e.systems)
+        if (s.name == system) return s.cm;
+    return std::nullopt;
+}
+
+std::optional<double> system_subsolar_lon(const ephemeris& e, std::string_view system)
+{
+    for (const system_meridian& s : e.systems)
+        if (s.name == system) return s.subsolar_lon;
+    return std::nullopt;
 }
 
 }  // namespace ephem

@@ -42,6 +42,8 @@ TEST(JsonText, EscapesStringsAndWritesNumbersThatReadBackExactly)
     EXPECT_EQ(json_string("frames/2026-12-24 \"a\"\\b\n\x01"),
               "\"frames/2026-12-24 \\\"a\\\"\\\\b\\n\\u0001\"");
     EXPECT_EQ(json_string("M\xc3\xa4rz"), "\"M\xc3\xa4rz\"");
+    // A name in another encoding still gives JSON: its stray bytes are U+FFFD.
+    EXPECT_EQ(json_string("M\xe4rz\xc3"), "\"M\\ufffdrz\\ufffd\"");
     struct {
         double value;
         const char* text;

@@ -58,6 +58,15 @@ TEST(JsonRead, RefusesWhatIsNotStrictJson)
         {"{} {}", "text after the value at byte 3"},
         {"// comment\n{}", "unexpected character at byte 0"},
         {std::string(65, '[') + std::string(65, ']'), "nested too deeply at byte 64"},
+        // Strings are UTF-8: no stray continuation byte, overlong form,
+        // surrogate, code above U+10FFFF or cut sequence.
+        {"\"a\x80\"", "invalid UTF-8 in string at byte 2"},
+        {"\"\xc0\x80\"", "invalid UTF-8 in string at byte 1"},
+        {"\"\xe0\x80\xaf\"", "invalid UTF-8 in string at byte 1"},
+        {"\"\xed\xa0\x80\"", "invalid UTF-8 in string at byte 1"},
+        {"\"\xf4\x90\x80\x80\"", "invalid UTF-8 in string at byte 1"},
+        {"\"\xe2\x82\"", "invalid UTF-8 in string at byte 1"},
+        {"{\"planet\":\"sat\xffurn\"}", "invalid UTF-8 in string at byte 14"},
     };
     for (const bad& c : cases) {
         json_value doc;
@@ -68,6 +77,8 @@ TEST(JsonRead, RefusesWhatIsNotStrictJson)
     json_value doc;
     std::string error;
     EXPECT_TRUE(parse_json(std::string(64, '[') + std::string(64, ']'), doc, error)) << error;
+    ASSERT_TRUE(parse_json("\"M\xc3\xa4rz \xe2\x82\xac \xf0\x9f\xaa\x90\"", doc, error)) << error;
+    EXPECT_EQ(doc.text, "M\xc3\xa4rz \xe2\x82\xac \xf0\x9f\xaa\x90");
 }
 
 }  // namespace

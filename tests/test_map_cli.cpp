@@ -174,7 +174,7 @@ TEST(MapCommandLine, TimeFromTheFileNameAndTheSidecar)
         *ephem::find_planet("jupiter"),
         *ephem::to_time_scales(*ephem::parse_utc_time("2026-12-24T03:12:24")));
     render::disk_scene s = full_disk();
-    s.cm_deg = *e.cm_system_ii;
+    s.cm_deg = *ephem::system_cm(e, "II");
     s.b0_deg = e.b0;
     s.posangle_deg = e.p - 360;
     s.rp = 0.9357 * s.ra;
@@ -188,10 +188,10 @@ TEST(MapCommandLine, TimeFromTheFileNameAndTheSidecar)
     EXPECT_EQ(json_field(side, "time_utc"), "\"2026-12-24T03:12:24.000Z\"");
     EXPECT_EQ(json_field(side, "time_source"), "\"file name\"");
     EXPECT_EQ(json_field(side, "system"), "\"II\"");
-    EXPECT_DOUBLE_EQ(json_field_number(side, "cm"), *e.cm_system_ii);
+    EXPECT_DOUBLE_EQ(json_field_number(side, "cm"), *ephem::system_cm(e, "II"));
     EXPECT_DOUBLE_EQ(json_field_number(side, "b0"), e.b0);
     EXPECT_DOUBLE_EQ(json_field_number(side, "p"), e.p);
-    EXPECT_DOUBLE_EQ(json_field_number(side, "lon"), *e.subsolar_lon_system_ii);
+    EXPECT_DOUBLE_EQ(json_field_number(side, "lon"), *ephem::system_subsolar_lon(e, "II"));
     EXPECT_DOUBLE_EQ(json_field_number(side, "lat"), e.ds);
     EXPECT_EQ(json_field(side, "fitted"), "true");
     for (const char* key : {"planet", "north", "flip", "gpp", "projection", "min_lat", "delta",
@@ -206,7 +206,7 @@ TEST(MapCommandLine, TimeFromTheFileNameAndTheSidecar)
     const run_result one =
         map_run({"--planet", "jupiter", "--system", "I", "--gpp", "1", img, map});
     ASSERT_EQ(one.status, 0) << one.err;
-    EXPECT_DOUBLE_EQ(json_field_number(read_file(map + ".json"), "cm"), *e.cm_system_i);
+    EXPECT_DOUBLE_EQ(json_field_number(read_file(map + ".json"), "cm"), *ephem::system_cm(e, "I"));
 }
 
 // A FITS frame: the time is DATE-OBS plus half of EXPTIME (02:10:00 and

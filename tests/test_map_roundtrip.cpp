@@ -82,12 +82,12 @@ render::disk_scene jupiter_scene(double north)
 {
     const ephem::ephemeris e = ephemeris_at("jupiter", "2026-12-24T03:12:24");
     render::disk_scene s = base_scene(180, 180 * apparent_polar_ratio("jupiter", e.b0));
-    s.cm_deg = *e.cm_system_ii;
+    s.cm_deg = *ephem::system_cm(e, "II");
     s.b0_deg = e.b0;
     s.posangle_deg = angle_180(north + e.p);
     s.sun_at_point = true;
     s.sun_lat_deg = e.ds;
-    s.sun_west_lon_deg = *e.subsolar_lon_system_ii;
+    s.sun_west_lon_deg = *ephem::system_subsolar_lon(e, "II");
     return s;
 }
 

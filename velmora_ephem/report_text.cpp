@@ -20,10 +20,10 @@ std::string degrees(double value, bool longitude)
     return text;
 }
 
-void add_line(std::string& out, const char* label, const std::string& value)
+void add_line(std::string& out, const std::string& label, const std::string& value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%-22s", label);
+    std::snprintf(text, sizeof text, "%-22s", label.c_str());
     out += text;
     out += value;
     out += '\n';
@@ -44,29 +44,25 @@ void add_meridians(std::string& out, const ephemeris& e)
                      degrees(*e.cm_iau_east, true) + " deg)");
         return;
     }
-    if (!e.cm_system_i && !e.cm_system_ii && !e.cm_system_iii) {
+    if (e.systems.empty()) {
         add_line(out, "CM:", degrees(e.cm, true) + " deg");
         return;
     }
-    if (e.cm_system_i) add_line(out, "CM System I:", degrees(*e.cm_system_i, true) + " deg");
-    if (e.cm_system_ii) add_line(out, "CM System II:", degrees(*e.cm_system_ii, true) + " deg");
-    if (e.cm_system_iii) add_line(out, "CM System III:", degrees(*e.cm_system_iii, true) + " deg");
+    for (const ephem::system_meridian& s : e.systems)
+        add_line(out, "CM System " + std::string(s.name) + ":", degrees(s.cm, true) + " deg");
 }
 
 // The sub-solar longitude in the same systems as the meridians.
 void add_subsolar_longitudes(std::string& out, const ephemeris& e)
 {
-    if (!e.subsolar_lon_system_i && !e.subsolar_lon_system_ii && !e.subsolar_lon_system_iii) {
+    if (e.systems.empty()) {
         add_line(out, "Sub-solar longitude:",
                  degrees(e.subsolar_lon, true) + (e.cm_iau_east ? " deg west" : " deg"));
         return;
     }
-    if (e.subsolar_lon_system_i)
-        add_line(out, "Sub-solar System I:", degrees(*e.subsolar_lon_system_i, true) + " deg");
-    if (e.subsolar_lon_system_ii)
-        add_line(out, "Sub-solar System II:", degrees(*e.subsolar_lon_system_ii, true) + " deg");
-    if (e.subsolar_lon_system_iii)
-        add_line(out, "Sub-solar System III:", degrees(*e.subsolar_lon_system_iii, true) + " deg");
+    for (const ephem::system_meridian& s : e.systems)
+        add_line(out, "Sub-solar System " + std::string(s.name) + ":",
+                 degrees(s.subsolar_lon, true) + " deg");
 }
 
 }  // namespace

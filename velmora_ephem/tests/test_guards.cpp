@@ -43,7 +43,8 @@ TEST(Guard, RotationIsTakenAtTheTimeTheLightLeft)
     const auto& jupiter = planet("jupiter");
     const ephem::time_scales t = scales(jupiter_example);
     const ephem::ephemeris e = ephem::compute_ephemeris(jupiter, t);
-    EXPECT_NEAR(angle_difference(*e.cm_system_i, jupiter_system_i), 0.0, system_i_tolerance);
+    EXPECT_NEAR(angle_difference(*ephem::system_cm(e, "I"), jupiter_system_i), 0.0,
+                system_i_tolerance);
 
     // W at t instead of t - tau: off by W-dot x tau, about 29 degrees here.
     const ephem::earth_state earth = ephem::earth_at(t.tdb);
@@ -60,13 +61,13 @@ TEST(Guard, TimeIsConvertedFromUtcToTt)
 {
     const auto& jupiter = planet("jupiter");
     const ephem::time_scales t = scales(jupiter_example);
-    EXPECT_NEAR(ephem::compute_ephemeris(jupiter, t).cm_system_i.value(), jupiter_system_i,
+    EXPECT_NEAR(ephem::system_cm(compute_ephemeris(jupiter, t), "I").value(), jupiter_system_i,
                 system_i_tolerance);
 
     ephem::time_scales utc_as_tt = t;
     utc_as_tt.tt = t.utc;
     utc_as_tt.tdb = t.utc;
-    const double wrong = ephem::compute_ephemeris(jupiter, utc_as_tt).cm_system_i.value();
+    const double wrong = ephem::system_cm(compute_ephemeris(jupiter, utc_as_tt), "I").value();
     EXPECT_GT(std::fabs(angle_difference(wrong, jupiter_system_i)), 0.3);
 }
 
@@ -91,9 +92,9 @@ TEST(Guard, CentralMeridianIsGeometricWithoutPhaseCorrection)
 {
     // The book prints 268.06 and 72.74 with its phase correction of +0.43 added.
     const ephem::ephemeris e = ephem::compute_ephemeris(planet("jupiter"), scales(jupiter_example));
-    EXPECT_NEAR(*e.cm_system_i, jupiter_system_i, system_i_tolerance);
-    EXPECT_GT(std::fabs(angle_difference(*e.cm_system_i, 268.06)), 0.3);
-    EXPECT_GT(std::fabs(angle_difference(*e.cm_system_ii, 72.74)), 0.3);
+    EXPECT_NEAR(*ephem::system_cm(e, "I"), jupiter_system_i, system_i_tolerance);
+    EXPECT_GT(std::fabs(angle_difference(*ephem::system_cm(e, "I"), 268.06)), 0.3);
+    EXPECT_GT(std::fabs(angle_difference(*ephem::system_cm(e, "II"), 72.74)), 0.3);
 }
 
 TEST(Guard, B0IsMinusTheDeclinationOfTheEarth)

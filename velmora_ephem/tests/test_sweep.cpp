@@ -138,9 +138,9 @@ TEST(Sweep, SubSolarPointIsThePhaseAngleFromTheSubEarthPoint)
             EXPECT_NEAR(angle_between_sub_points(e.de, e.cm, e.ds, e.subsolar_lon), e.phase_angle,
                         1e-6);
             const std::optional<double> systems[3][2] = {
-                {e.cm_system_i, e.subsolar_lon_system_i},
-                {e.cm_system_ii, e.subsolar_lon_system_ii},
-                {e.cm_system_iii, e.subsolar_lon_system_iii}};
+                {ephem::system_cm(e, "I"), ephem::system_subsolar_lon(e, "I")},
+                {ephem::system_cm(e, "II"), ephem::system_subsolar_lon(e, "II")},
+                {ephem::system_cm(e, "III"), ephem::system_subsolar_lon(e, "III")}};
             for (const auto& s : systems) {
                 EXPECT_EQ(s[0].has_value(), s[1].has_value());
                 if (s[0]) {

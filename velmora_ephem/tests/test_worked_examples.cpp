@@ -27,14 +27,14 @@ TEST(WorkedExample, Jupiter1992December16)
     // Jupiter 65,000 km inside the book's r and 82,000 km inside its D; moved to where those put
     // it, the same geometry gives 267.637. The ephemeris costs 0.009 degree here, so 0.02 (we get
     // 267.645).
-    ASSERT_TRUE(e.cm_system_i.has_value());
-    EXPECT_NEAR(*e.cm_system_i, 267.63, 0.02);
+    ASSERT_TRUE(ephem::system_cm(e, "I").has_value());
+    EXPECT_NEAR(*ephem::system_cm(e, "I"), 267.63, 0.02);
     // System II: the book's zero point runs 0.053 degree ahead of the Almanac's 43.3 used here.
-    ASSERT_TRUE(e.cm_system_ii.has_value());
-    EXPECT_NEAR(*e.cm_system_ii, 72.31, 0.07);
-    EXPECT_LT(*e.cm_system_ii, 72.31);
-    ASSERT_TRUE(e.cm_system_iii.has_value());
-    EXPECT_EQ(*e.cm_system_iii, e.cm);
+    ASSERT_TRUE(ephem::system_cm(e, "II").has_value());
+    EXPECT_NEAR(*ephem::system_cm(e, "II"), 72.31, 0.07);
+    EXPECT_LT(*ephem::system_cm(e, "II"), 72.31);
+    ASSERT_TRUE(ephem::system_cm(e, "III").has_value());
+    EXPECT_EQ(*ephem::system_cm(e, "III"), e.cm);
     // eraPlan94's radius vector of Jupiter is good to 76,000 km (0.0005 au).
     EXPECT_NEAR(e.distance_au, 5.6611239, 0.001);
     EXPECT_NEAR(e.sun_distance_au, 5.4464232, 0.001);
@@ -49,7 +49,8 @@ TEST(WorkedExample, Mars1992November9)
     // The book's 111.55 is the older rotation model; IAU 2015 gives about 111.53.
     EXPECT_NEAR(e.cm, 111.55, 0.05);
     EXPECT_NEAR(e.cm, 111.53, 0.01);
-    EXPECT_FALSE(e.cm_system_i || e.cm_system_ii || e.cm_system_iii || e.cm_iau_east);
+    EXPECT_FALSE(ephem::system_cm(e, "I") || ephem::system_cm(e, "II") ||
+                 ephem::system_cm(e, "III") || e.cm_iau_east);
     EXPECT_NEAR(e.diameter_equatorial, 10.75, 0.01);
     EXPECT_NEAR(e.illuminated_fraction, 0.9012, 0.0005);
     EXPECT_NEAR(e.distance_au, 0.8704801, 0.0001);

@@ -1,0 +1,53 @@
+// The record every map carries: how it was made, enough for the next program
+// to read the map back (its layout, scale and latitude) and to know the
+// observation behind it. One struct, one writer, one strict reader; the
+// sidecar MAP.json holds it as one JSON object.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json_text.h"
+#include "map_layout.h"
+#include "observation.h"
+
+// Where the planet's disk lay on the frame, pixels of the frame as the sky
+// shows it.
+struct disk_record {
+    double x = 0, y = 0, ra = 0, rp = 0;
+    bool fitted = false;
+    std::optional<double> rms;  // of the fit
+};
+
+// What only a map of one frame records (a mosaic has none of it).
+struct frame_record {
+    observation view;  // planet and system are the map's own, below
+    bool flip = false;
+    double delta = 80;  // degrees of the disk mapped
+    double beta = 0;    // classic limb darkening divided out
+    disk_record disk;
+    std::string image;  // the frame's file
+};
+
+struct map_metadata {
+    std::string planet;  // empty: unknown (null)
+    std::string system;  // empty: unknown or the planet's only one (null)
+    map_layout layout = map_layout::equatorial;
+    double gpp = 0;                  // degrees per map pixel; 0: unknown (360 / width)
+    std::optional<double> min_lat;   // polar maps
+    std::optional<frame_record> frame;
+    int width = 0, height = 0, depth = 8;
+    std::string version;  // "velmora_map 1.2"
+};
+
+// The record's members in their order, values as JSON text, for the
+// sidecar and for --json lines (which add their own members).
+json_members metadata_members(const map_metadata& m);
+
+// Reads a record from a sidecar's text. Unknown members are passed over (a
+// later program may add its own); known ones must have their type and lie in
+// range. A missing member keeps its default; `frame` is set when the record
+// has a "cm". False with `why`, the reason without the file's name, e.g.
+// "cm missing or out of range 0...360".
+bool parse_map_metadata(std::string_view text, map_metadata& out, std::string& why);
