@@ -24,12 +24,9 @@ std::string boolean(bool b)
 
 json_members disk_members(const disk_record& d)
 {
-    return {{"x", json_number(d.x)},
-            {"y", json_number(d.y)},
-            {"ra", json_number(d.ra)},
-            {"rp", json_number(d.rp)},
-            {"fitted", boolean(d.fitted)},
-            {"rms", optional_number(d.rms)}};
+    return {{"x", json_number(d.x)},       {"y", json_number(d.y)},
+            {"ra", json_number(d.ra)},     {"rp", json_number(d.rp)},
+            {"fitted", boolean(d.fitted)}, {"rms", optional_number(d.rms)}};
 }
 
 // Reading one record: each member looked up by name, its type and range
@@ -76,8 +73,8 @@ struct record_reader {
         if (v == nullptr) return true;
         if (v->type != json_value::kind::number || v->number != std::floor(v->number) ||
             !(v->number >= lo && v->number <= hi))
-            return fault(std::string(key) + " is not a whole number " + std::to_string(lo) +
-                         "..." + std::to_string(hi));
+            return fault(std::string(key) + " is not a whole number " + std::to_string(lo) + "..." +
+                         std::to_string(hi));
         value = static_cast<int>(v->number);
         return true;
     }

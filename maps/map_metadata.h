@@ -34,8 +34,8 @@ struct map_metadata {
     std::string planet;  // empty: unknown (null)
     std::string system;  // empty: unknown or the planet's only one (null)
     map_layout layout = map_layout::equatorial;
-    double gpp = 0;                  // degrees per map pixel; 0: unknown (360 / width)
-    std::optional<double> min_lat;   // polar maps
+    double gpp = 0;                 // degrees per map pixel; 0: unknown (360 / width)
+    std::optional<double> min_lat;  // polar maps
     std::optional<frame_record> frame;
     int width = 0, height = 0, depth = 8;
     std::string version;  // "velmora_map 1.2"

@@ -149,10 +149,11 @@ bool resolve_geometry(const map_options& opt, const frame& f, map_geometry& g, s
     if (time) {
         const ephem::ephemeris e = ephem::compute_ephemeris(*g.planet, *time);
         g.time_utc = ephem::utc_text(time->utc);
-        const double cm =
-            system_value(g.system, e.cm, ephem::system_cm(e, "I"), ephem::system_cm(e, "II"), ephem::system_cm(e, "III"));
-        const double sun_lon = system_value(g.system, e.subsolar_lon, ephem::system_subsolar_lon(e, "I"),
-                                            ephem::system_subsolar_lon(e, "II"), ephem::system_subsolar_lon(e, "III"));
+        const double cm = system_value(g.system, e.cm, ephem::system_cm(e, "I"),
+                                       ephem::system_cm(e, "II"), ephem::system_cm(e, "III"));
+        const double sun_lon =
+            system_value(g.system, e.subsolar_lon, ephem::system_subsolar_lon(e, "I"),
+                         ephem::system_subsolar_lon(e, "II"), ephem::system_subsolar_lon(e, "III"));
         g.cm = opt.cm ? *opt.cm : cm;
         g.b0 = opt.b0 ? *opt.b0 : e.b0;
         g.p = e.p;
