@@ -3,7 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "long_options.h"
 #include "map_layout.h"
 
 enum class map_format { png, ppm };
@@ -44,6 +46,15 @@ struct map_options {
     bool skip_existing = false;
     int threads = 0;  // 0: one a core
 };
+
+// What the command line gives in another form than map_options holds it.
+struct map_option_words {
+    std::vector<double> sun, disk;
+    std::string projection, depth;
+};
+
+// The options, their values going to opt and words.
+std::vector<cli_option> map_option_table(map_options& opt, map_option_words& words);
 
 enum class parse_outcome { run, usage_error, help, bad_value };
 
