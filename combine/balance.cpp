@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run_parallel.h"
+#include "parallel_rows.h"
 
 namespace
 {
@@ -49,7 +49,8 @@ void summarize_blocks(const map_raster& map, const row_weights_fn& weigh, block_
     out.values.assign(static_cast<size_t>(out.blocks_x) * out.blocks_y * 4, 0.0f);
     const size_t w = static_cast<size_t>(map.width);
     constexpr double area = block_side * block_side;
-    run_parallel_rows(out.blocks_y, threads, [&](int first, int end) {
+    // A band is one row of blocks, block_side rows of the map.
+    parallel_rows(out.blocks_y, 1, threads, [&](int first, int end) {
         // The weights of one row of blocks, block_side rows of the map.
         std::vector<float> weight(w * block_side);
         for (int by = first; by < end; by++) {

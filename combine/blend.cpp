@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run_parallel.h"
+#include "parallel_rows.h"
 
 namespace
 {
@@ -48,7 +48,7 @@ void add_map(blend_planes& p, const map_raster& map, const row_weights_fn& weigh
                         static_cast<float>(gains[2])};
     const bool top = !p.top_index.empty();
     const size_t w = static_cast<size_t>(p.width);
-    run_parallel_rows(p.height, threads, [&](int first, int end) {
+    parallel_rows(p.height, default_band_rows, threads, [&](int first, int end) {
         std::vector<float> weight(w);
         for (size_t k = first * w; k < end * w; k++) {
             const size_t j = k % w;
@@ -94,7 +94,7 @@ void finish_blend(const blend_planes& p, int depth, int channels, std::vector<ui
     const size_t w = static_cast<size_t>(p.width);
     samples.assign(w * static_cast<size_t>(p.height) * channels, 0);
     const uint16_t opaque = depth == 16 ? 65535 : 255;
-    run_parallel_rows(p.height, threads, [&](int first, int end) {
+    parallel_rows(p.height, default_band_rows, threads, [&](int first, int end) {
         for (size_t k = first * w; k < end * w; k++) {
             if (!is_covered(p, k)) continue;
             uint16_t* out = &samples[k * channels];

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "angles.h"
-#include "run_parallel.h"
+#include "parallel_rows.h"
 
 namespace
 {
@@ -70,7 +70,7 @@ long long prepare_weights(const layer_geometry& g, const uint8_t* data, const we
     const double min_mu = std::cos(rules.max_emission * deg_to_rad);
     const int feather = feather_of(rules);
     const bool wrap = g.wraps;
-    run_parallel_rows(g.height, rules.threads, [&](int first, int end) {
+    parallel_rows(g.height, default_band_rows, rules.threads, [&](int first, int end) {
         std::vector<double> z3(w);
         for (int i = first; i < end; i++) {
             g.cosines(i, z3.data());

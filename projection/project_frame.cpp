@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <new>
-#include <thread>
 
 #include "angles.h"
 #include "equatorial_grid.h"
 #include "frame_sample.h"
 #include "limb_darkening.h"
+#include "parallel_rows.h"
 #include "polar_grid.h"
 #include "project_equatorial.h"
 #include "project_polar.h"
@@ -115,26 +115,6 @@ void mark_pole(rgba_map& map, uint16_t full)
     }
 }
 
-// Splits `count` units into `threads` contiguous bands and runs
-// work(first, last) for each; every unit is done by exactly one call.
-template <class Work>
-void in_bands(int count, int threads, const Work& work)
-{
-    if (threads < 1) threads = 1;
-    if (threads > count) threads = count > 0 ? count : 1;
-    if (threads == 1) {
-        work(0, count);
-        return;
-    }
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; t++) {
-        const int first = static_cast<int>(static_cast<long long>(count) * t / threads);
-        const int last = static_cast<int>(static_cast<long long>(count) * (t + 1) / threads);
-        pool.emplace_back(work, first, last);
-    }
-    for (std::thread& t : pool) t.join();
-}
-
 template <class Sampler>
 rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int width, int height,
                  int threads)
@@ -150,8 +130,9 @@ rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int 
     map.depth = depth;
     if (v.layout == map_layout::equatorial) {
         const equatorial_grid g = make_equatorial_grid(v.cm, v.b0, v.delta, v.gpp, width, height);
-        in_bands(height, threads,
-                 [&](int first, int last) { equatorial_rows(v, g, sample, map, first, last); });
+        parallel_rows(height, default_band_rows, threads, [&](int first, int last) {
+            equatorial_rows(v, g, sample, map, first, last);
+        });
     } else {
         const polar_view pv = {v.layout == map_layout::north ? 1 : -1,
                                v.cm,
@@ -165,8 +146,9 @@ rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int 
                                v.disk.rp};
         polar_setup s = make_polar_setup(pv);
         s.disk = v.disk;
-        in_bands(width / 2 + 1, threads,
-                 [&](int first, int last) { polar_rows(v, s, sample, map, first, last); });
+        // Bands of rings, each ring two rows of the map.
+        parallel_rows(width / 2 + 1, default_band_rows / 2, threads,
+                      [&](int first, int last) { polar_rows(v, s, sample, map, first, last); });
         if (v.pole_mark && width >= 3) mark_pole(map, Sampler::full);
     }
     return map;
