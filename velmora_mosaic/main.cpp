@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -14,40 +12,16 @@
 
 #include "balance.h"
 #include "blend.h"
-#include "cli.h"
 #include "map_emission.h"
 #include "map_inputs.h"
 #include "map_stream.h"
+#include "mosaic_options.h"
 #include "mosaic_output.h"
 #include "mosaic_report.h"
 #include "replace_file.h"
 
 namespace
 {
-
-constexpr const char* usage_text =
-    "Usage: velmora_mosaic [options] OUTFILE MAP[:CM:B0] ...\n"
-    "\n"
-    "Combines maps of one planet on one grid into one map of the globe.\n"
-    "A map made by velmora_map carries its geometry in its sidecar MAP.json and\n"
-    "its no-data pixels in its alpha channel; any other map takes its central\n"
-    "meridian and inclination after its name (map.ppm:CM:B0), is equatorial,\n"
-    "and its black pixels are no data.\n"
-    "\n"
-    "   OUTFILE              the mosaic: .png (RGB with alpha) or .ppm (no data black),\n"
-    "                        with a sidecar OUTFILE.json\n"
-    "   --mode mean|best     weighted mean of the maps (default) or the pixel of the\n"
-    "                        map with the largest weight\n"
-    "   --power K            weight mu^K, mu the cosine of the emission angle (default 2)\n"
-    "   --max-emission DEG   no weight beyond this emission angle (default 75)\n"
-    "   --feather PX         weights rise over PX pixels from the edge of each map's\n"
-    "                        coverage (default 6; 1: no feathering)\n"
-    "   --balance            fit a gain per map and channel on the overlaps\n"
-    "   --sources FILE       8-bit grey PNG or PGM: index of the map with the largest\n"
-    "                        weight at each pixel (0: none)\n"
-    "   --threads N          threads to use (default: all cores); the result is the same\n"
-    "   --json               print one JSON object instead of the text lines\n"
-    "   --help               this text\n";
 
 const char* version_text = VELMORA_VERSION;
 
@@ -61,111 +35,6 @@ bool file_exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-bool number_option(const char* name, const char* text, double lo, double hi, double& value,
-                   std::string& error)
-{
-    if (text == nullptr) {
-        error = std::string("Option ") + name + " needs a value.\n";
-        return false;
-    }
-    if (!parse_number(text, value) || !(value >= lo && value <= hi)) {
-        char line[160];
-        std::snprintf(line, sizeof line, "Option %s %s is invalid (must be in range %g...%g).\n",
-                      name, text, lo, hi);
-        error = line;
-        return false;
-    }
-    return true;
-}
-
-// A whole number 1...hi.
-bool count_option(const char* name, const char* text, int hi, int& value, std::string& error)
-{
-    double v;
-    if (!number_option(name, text, 1, hi, v, error)) return false;
-    if (v != static_cast<int>(v)) {
-        error = std::string("Option ") + name + " " + text + " must be a whole number.\n";
-        return false;
-    }
-    value = static_cast<int>(v);
-    return true;
-}
-
-struct command_line {
-    mosaic_settings settings;
-    std::vector<std::string> maps;
-    bool help = false;
-};
-
-bool parse_arguments(int argc, char** argv, command_line& cl, std::string& error)
-{
-    mosaic_settings& s = cl.settings;
-    s.rules.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--help") {
-            cl.help = true;
-            return true;
-        } else if (a == "--balance") {
-            s.balance = true;
-        } else if (a == "--json") {
-            s.json = true;
-        } else if (a == "--mode") {
-            if (next != nullptr && std::strcmp(next, "mean") == 0) {
-                s.mode = blend_mode::mean;
-            } else if (next != nullptr && std::strcmp(next, "best") == 0) {
-                s.mode = blend_mode::best;
-            } else {
-                error = "Option --mode must be mean or best.\n";
-                return false;
-            }
-            i++;
-        } else if (a == "--power") {
-            if (!number_option("--power", next, 0, 16, s.rules.power, error)) return false;
-            i++;
-        } else if (a == "--max-emission") {
-            if (!number_option("--max-emission", next, 1, 90, s.rules.max_emission, error))
-                return false;
-            i++;
-        } else if (a == "--feather") {
-            if (!count_option("--feather", next, max_feather, s.rules.feather, error)) return false;
-            i++;
-        } else if (a == "--threads") {
-            if (!count_option("--threads", next, 256, s.rules.threads, error)) return false;
-            i++;
-        } else if (a == "--sources") {
-            if (next == nullptr || !is_sources_name(next)) {
-                error = "Option --sources needs a .png or .pgm file name.\n";
-                return false;
-            }
-            s.sources = next;
-            i++;
-        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            error = "Unknown option " + a + ".\n";
-            return false;
-        } else {
-            positional.push_back(a);
-        }
-    }
-    if (positional.empty()) {
-        error = "No OUTFILE given.\n";
-        return false;
-    }
-    s.outfile = positional[0];
-    if (!is_mosaic_name(s.outfile)) {
-        error = "OUTFILE " + s.outfile + " must end in .png or .ppm.\n";
-        return false;
-    }
-    if (positional.size() < 2) {
-        error = "No input maps.\n";
-        return false;
-    }
-    cl.maps.assign(positional.begin() + 1, positional.end());
-    return true;
 }
 
 // The output names must not be one of the inputs (nor each other).
@@ -233,7 +102,7 @@ bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
     return true;
 }
 
-int run(const command_line& cl)
+int run(const mosaic_command_line& cl)
 {
     const auto start = std::chrono::steady_clock::now();
     const mosaic_settings& s = cl.settings;
@@ -324,15 +193,19 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
     if (argc < 2) {
-        std::fputs(usage_text, stderr);
+        std::fputs(mosaic_usage_text().c_str(), stderr);
         return 1;
     }
-    command_line cl;
+    mosaic_command_line cl;
     std::string error;
-    if (!parse_arguments(argc, argv, cl, error)) return fail(error);
-    if (cl.help) {
-        std::fputs(usage_text, stdout);
-        return 0;
+    switch (parse_mosaic_command_line(argc, argv, cl, error)) {
+        case mosaic_parse::help:
+            std::fputs(mosaic_usage_text().c_str(), stdout);
+            return 0;
+        case mosaic_parse::refused:
+            return fail(error);
+        case mosaic_parse::run:
+            break;
     }
     try {
         return run(cl);
