@@ -5,6 +5,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "long_options.h"
 
 namespace ephem
 {
@@ -14,6 +17,9 @@ struct command_line {
     std::string planet;
     std::string time;
 };
+
+// The options, their values going to cl.
+std::vector<cli_option> option_table(command_line& cl);
 
 // [--json] PLANET TIME (the arguments after the program name); nullopt calls for the usage text.
 std::optional<command_line> read_command_line(std::span<const char* const> args);

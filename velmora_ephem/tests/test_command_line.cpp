@@ -56,7 +56,8 @@ TEST(CommandLine, WrongArgumentCountPrintsTheUsage)
                                                          {"jupiter"},
                                                          {"--json"},
                                                          {"jupiter", "2026-12-24T03:00", "extra"},
-                                                         {"--xml", "jupiter", "2026-12-24"}};
+                                                         {"--xml", "jupiter", "2026-12-24"},
+                                                         {"--json=1", "jupiter", "2026-12-24"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.size());
         const run_result r = run(args);
