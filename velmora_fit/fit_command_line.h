@@ -1,0 +1,34 @@
+// The command line of velmora_fit: its option table, its reader and its
+// usage text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fit_disk.h"
+#include "long_options.h"
+
+enum class fit_output { text, json, velmora, velmora_phase };
+
+struct fit_command_line {
+    std::optional<double> pa, flattening, ithr;
+    bool json = false;
+    int for_program = -1;  // place in "velmora|velmora_phase"; -1: not given
+    std::string image;
+};
+
+// The options, their values going to cl.
+std::vector<cli_option> fit_option_table(fit_command_line& cl);
+
+enum class fit_parse { run, help, refused };
+
+// Reads argv into cl; on `refused`, `error` holds the one line.
+fit_parse parse_fit_command_line(int argc, char** argv, fit_command_line& cl, std::string& error);
+
+// What the command line asks of the fit, and the output it asks for (--for
+// over --json).
+fit_options fit_options_of(const fit_command_line& cl);
+fit_output output_of(const fit_command_line& cl);
+
+std::string fit_usage_text();
