@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "parallel_rows.h"
 #include "ppm_read.h"
 #include "ppm_write.h"
 #include "project_equatorial.h"
@@ -137,7 +138,7 @@ equatorial_view equatorial_bench_view(double gpp)
             .rp = 1400};
 }
 
-// Arg: map pixels per degree (10: GPP 0.1, 20: GPP 0.05).
+// Args: map pixels per degree (10: GPP 0.1, 20: GPP 0.05), threads (0: one a core).
 void BM_project_equatorial(benchmark::State& state)
 {
     const double gpp = 1.0 / static_cast<double>(state.range(0));
@@ -148,14 +149,20 @@ void BM_project_equatorial(benchmark::State& state)
     rgb_image map = make_rgb_image(mw, mh);
     for (auto _ : state) {
         unsigned char rgb[3] = {0, 0, 0};
-        project_equatorial(v, img, map, rgb);
+        project_equatorial(v, img, map, rgb, thread_count(static_cast<int>(state.range(1))));
         benchmark::ClobberMemory();
     }
     set_per_pixel(state, double(mw) * mh);
 }
-BENCHMARK(BM_project_equatorial)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_project_equatorial)
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Args({20, 1})
+    ->Args({20, 0})
+    ->Unit(benchmark::kMillisecond);
 
-// Arg: N (+1) or S (-1); MIN_BETA 0, GPP 0.1: an 1800 x 1800 map.
+// Args: N (+1) or S (-1), threads (0: one a core); MIN_BETA 0, GPP 0.1: an
+// 1800 x 1800 map.
 void BM_project_polar(benchmark::State& state)
 {
     const double gpp = 0.1;
@@ -175,19 +182,24 @@ void BM_project_polar(benchmark::State& state)
     rgb_image map = make_rgb_image(size, size);
     for (auto _ : state) {
         unsigned char rgb[3] = {0, 0, 0};
-        project_polar(v, img, map, rgb);
+        project_polar(v, img, map, rgb, thread_count(static_cast<int>(state.range(1))));
         benchmark::ClobberMemory();
     }
     set_per_pixel(state, double(size) * size);
 }
-BENCHMARK(BM_project_polar)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_project_polar)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({-1, 1})
+    ->Args({-1, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_write_ppm(benchmark::State& state)
 {
     const int mw = 3600, mh = 1800;
     rgb_image map = make_rgb_image(mw, mh);
     unsigned char rgb[3] = {0, 0, 0};
-    project_equatorial(equatorial_bench_view(0.1), full_disk().img, map, rgb);
+    project_equatorial(equatorial_bench_view(0.1), full_disk().img, map, rgb, thread_count(0));
     const char* dir = std::getenv("TMPDIR");
     const std::string path = std::string(dir ? dir : "/tmp") + "/velmora_micro_map.ppm";
     for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "angles.h"
+#include "parallel_rows.h"
 #include "png_write.h"
 #include "project_equatorial.h"
 #include "render.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
                                       scene.beta,   scene.xc,        scene.yc,        0,
                                       scene.ra,     scene.rp};
         unsigned char rgb[3] = {0, 0, 0};
-        project_equatorial(view, img, map, rgb);
+        project_equatorial(view, img, map, rgb, thread_count(0));
         const std::string path = dir + "/map" + std::to_string(k) + ".png";
         if (!write_map(path, map, depth) || !write_sidecar(path + ".json", scene.cm_deg, b0, gpp)) {
             std::fprintf(stderr, "mosaic_maps: cannot write %s\n", path.c_str());

@@ -44,13 +44,14 @@ inline void place_on_disk(const disk_placement& d, double x3, double y3, double&
 
 // Samples the image at the point (x3, y3) into `kept` (a position the
 // sampler can't reach leaves the previous sample there) and stores it into
-// `out`, corrected for limb darkening.
-inline void map_sample(const rgb_image& img, const disk_placement& d, double beta, double x3,
+// `out`, corrected for limb darkening. False when the sample was kept.
+inline bool map_sample(const rgb_image& img, const disk_placement& d, double beta, double x3,
                        double y3, unsigned char kept[3], unsigned char out[3])
 {
     const double cl = limb_darkening_factor(beta, x3, y3);
     double x, y;
     place_on_disk(d, x3, y3, x, y);
-    bilin_intp(img, x, y, kept);
+    const bool sampled = bilin_intp(img, x, y, kept);
     store_corrected(out, kept, cl);
+    return sampled;
 }

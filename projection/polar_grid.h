@@ -109,18 +109,18 @@ inline bool within_delta(const polar_setup& s, double x3, double y3)
     return std::asin(q) < s.v->delta;
 }
 
-// Calls point(j, x3, y3, z3) for every mapped pixel of row i of the
-// size x size map, left to right, with the rings of that row. False when no
-// pixel of the row is mapped.
+// Calls point(j, x3, y3, z3) for every mapped pixel of columns [0, end) of
+// row i of the size x size map, left to right, with the rings of that row.
+// False when no pixel of them is mapped.
 template <class Point>
 bool for_each_polar_point(const polar_setup& s, int size, int i,
-                          const std::vector<polar_ring>& rings, Point&& point)
+                          const std::vector<polar_ring>& rings, Point&& point, int end)
 {
     const polar_view& v = *s.v;
     const int c = size / 2;
     const double row = i - c;
     bool mapped = false;
-    for (int j = 0; j < size; j++) {
+    for (int j = 0; j < end; j++) {
         const double col = j - c;
         const polar_ring& r = rings[j < c ? c - j : j - c];
         const double col_az = std::fabs(col) < centre_column_offset ? centre_column_offset : col;
@@ -146,4 +146,12 @@ bool for_each_polar_point(const polar_setup& s, int size, int i,
         mapped = true;
     }
     return mapped;
+}
+
+// The same for the whole row.
+template <class Point>
+bool for_each_polar_point(const polar_setup& s, int size, int i,
+                          const std::vector<polar_ring>& rings, Point&& point)
+{
+    return for_each_polar_point(s, size, i, rings, point, size);
 }

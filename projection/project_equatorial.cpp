@@ -1,27 +1,63 @@
 #include "project_equatorial.h"
 
+#include <vector>
+
 #include "equatorial_grid.h"
+#include "kept_sample.h"
 #include "orthographic.h"
+#include "parallel_rows.h"
+
+namespace
+{
+
+struct equatorial_fill {
+    const equatorial_grid& g;
+    const disk_placement& disk;
+    double beta;
+    const rgb_image& img;
+    rgb_image& map;
+
+    // Columns [0, end) of row i, starting with `kept` as the sample held.
+    void row(int i, int end, unsigned char kept[3], row_kept& r) const
+    {
+        const equatorial_row er = grid_row(g, i);
+        rgb_pixel* out = map[i];
+        for (int j = 0; j < end; j++) {
+            double x3, y3, z3;
+            if (!grid_point(g, er, j, x3, y3, z3)) continue;
+            note_pixel(r, j, map_sample(img, disk, beta, x3, y3, kept, out[j]));
+        }
+    }
+};
+
+}  // namespace
 
 void project_equatorial(const equatorial_view& v, const rgb_image& img, rgb_image& map,
-                        unsigned char rgb[3])
+                        unsigned char rgb[3], int threads)
 {
     const equatorial_grid g =
         make_equatorial_grid(v.cm, v.b0, v.delta, v.gpp, map.width, map.height);
     const disk_placement disk = {
         v.xq, v.yq, v.ra, v.rp, std::cos(v.posangle), std::sin(v.posangle)};
+    const equatorial_fill fill = {g, disk, v.beta, img, map};
 
-    // The kept sample lives in a local copy while the map is filled, so
-    // that stores into the map are not taken to change it.
-    unsigned char kept[3] = {rgb[0], rgb[1], rgb[2]};
-    for (int i = 0; i < map.height; i++) {
-        const equatorial_row r = grid_row(g, i);
-        rgb_pixel* out = map[i];
-        for (int j = 0; j < map.width; j++) {
-            double x3, y3, z3;
-            if (!grid_point(g, r, j, x3, y3, z3)) continue;
-            map_sample(img, disk, v.beta, x3, y3, kept, out[j]);
+    std::vector<row_kept> rows(static_cast<size_t>(map.height));
+    parallel_rows(map.height, default_band_rows, threads, [&](int first, int end) {
+        for (int i = first; i < end; i++) {
+            row_kept& r = rows[static_cast<size_t>(i)];
+            unsigned char kept[3] = {0, 0, 0};
+            fill.row(i, map.width, kept, r);
+            for (int k = 0; k < 3; k++) r.last[k] = kept[k];
         }
-    }
-    for (int k = 0; k < 3; k++) rgb[k] = kept[k];
+    });
+    carry_kept_samples(rows, rgb);
+    parallel_rows(map.height, default_band_rows, threads, [&](int first, int end) {
+        for (int i = first; i < end; i++) {
+            row_kept& r = rows[static_cast<size_t>(i)];
+            if (r.borrowed_end == 0) continue;
+            unsigned char kept[3] = {r.start[0], r.start[1], r.start[2]};
+            row_kept again;
+            fill.row(i, r.borrowed_end, kept, again);
+        }
+    });
 }

@@ -18,6 +18,8 @@ struct equatorial_view {
 
 // Fills the visible, mapped pixels of map; the others keep their colour.
 // A pixel whose image point the sampler can't reach takes the last sample
-// left in rgb, corrected by its own limb-darkening factor.
+// taken before it in row order (before the first, the one in rgb), corrected
+// by its own limb-darkening factor; rgb is left holding the last sample.
+// Rows are filled on up to `threads` threads; the map is the same for any.
 void project_equatorial(const equatorial_view& view, const rgb_image& img, rgb_image& map,
-                        unsigned char rgb[3]);
+                        unsigned char rgb[3], int threads);

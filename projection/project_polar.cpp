@@ -1,9 +1,12 @@
 #include "project_polar.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "kept_sample.h"
 #include "orthographic.h"
+#include "parallel_rows.h"
 #include "polar_grid.h"
 
 namespace
@@ -19,60 +22,59 @@ void mark_pole(rgb_image& map, int c)
     }
 }
 
-// One row of the map, left to right. False when no pixel of it was sampled.
-bool map_row(const polar_setup& s, const rgb_image& img, rgb_image& map, int i,
-             const std::vector<polar_ring>& rings, unsigned char rgb[3])
+// Columns [0, end) of row i, with the rings of that row, starting with
+// `kept` as the sample held.
+void map_row(const polar_setup& s, const rgb_image& img, rgb_image& map, int i, int end,
+             const std::vector<polar_ring>& rings, unsigned char kept[3], row_kept& r)
 {
     rgb_pixel* out = map[i];
-    return for_each_polar_point(s, map.width, i, rings, [&](int j, double x3, double y3, double) {
-        map_sample(img, s.disk, s.v->beta, x3, y3, rgb, out[j]);
-    });
-}
-
-// Whether every mapped pixel samples the image: a visible point lies within
-// rp of the centre (sqrt(x3*x3 + y3*y3) <= 1 once asin passes), so a disk
-// clear of the border by a pixel never leaves the sampler's range. Then no
-// pixel takes a colour over from another one, and the rows may go in any order.
-bool disk_inside_sampler(const polar_view& v, int width, int height)
-{
-    const double r = std::fabs(v.rp) + 1;
-    return v.xq - r > 0 && v.xq + r < width - 1 && v.yq - r > 0 && v.yq + r < height - 1;
+    for_each_polar_point(
+        s, map.width, i, rings,
+        [&](int j, double x3, double y3, double) {
+            note_pixel(r, j, map_sample(img, s.disk, s.v->beta, x3, y3, kept, out[j]));
+        },
+        end);
 }
 
 }  // namespace
 
-void project_polar(const polar_view& v, const rgb_image& img, rgb_image& map, unsigned char rgb[3])
+void project_polar(const polar_view& v, const rgb_image& img, rgb_image& map, unsigned char rgb[3],
+                   int threads)
 {
     const int size = map.width;
     const polar_setup s = make_polar_setup(v);
     const int c = size / 2;
-    std::vector<polar_ring> rings(static_cast<size_t>(c) + 1);
 
-    if (!disk_inside_sampler(v, img.width, img.height)) {
-        // A sample off the image keeps the previous one: top to bottom.
-        for (int i = 0; i < size; i++) {
-            fill_rings(s, i - c, c, rings);
-            map_row(s, img, map, i, rings, rgb);
-        }
-    } else {
-        // Rows c - a and c + a are mirror images: one set of rings for both.
-        // The colour left in rgb is that of the last pixel sampled in row
-        // order, the last one of the lowest row with a mapped pixel.
-        int last_row = -1;
-        unsigned char last_rgb[3] = {rgb[0], rgb[1], rgb[2]};
-        for (int a = 0; a <= c; a++) {
+    // Rows c - a and c + a are mirror images: one set of rings (a band of
+    // ring distances a) serves both.
+    std::vector<row_kept> rows(static_cast<size_t>(size));
+    parallel_rows(c + 1, default_band_rows / 2, threads, [&](int first, int end) {
+        std::vector<polar_ring> rings(static_cast<size_t>(c) + 1);
+        for (int a = first; a < end; a++) {
             fill_rings(s, -a, c, rings);
-            const int rows[2] = {c - a, c + a};
+            const int pair[2] = {c - a, c + a};
             for (int k = 0; k < (a == 0 ? 1 : 2); k++) {
-                const int i = rows[k];
+                const int i = pair[k];
                 if (i >= size) continue;
-                if (map_row(s, img, map, i, rings, rgb) && i > last_row) {
-                    last_row = i;
-                    for (int n = 0; n < 3; n++) last_rgb[n] = rgb[n];
-                }
+                row_kept& r = rows[static_cast<size_t>(i)];
+                unsigned char kept[3] = {0, 0, 0};
+                map_row(s, img, map, i, size, rings, kept, r);
+                for (int n = 0; n < 3; n++) r.last[n] = kept[n];
             }
         }
-        for (int n = 0; n < 3; n++) rgb[n] = last_rgb[n];
-    }
+    });
+    carry_kept_samples(rows, rgb);
+    parallel_rows(size, default_band_rows, threads, [&](int first, int end) {
+        std::vector<polar_ring> rings;
+        for (int i = first; i < end; i++) {
+            const row_kept& r = rows[static_cast<size_t>(i)];
+            if (r.borrowed_end == 0) continue;
+            rings.resize(static_cast<size_t>(c) + 1);
+            fill_rings(s, -std::abs(i - c), c, rings);
+            unsigned char kept[3] = {r.start[0], r.start[1], r.start[2]};
+            row_kept again;
+            map_row(s, img, map, i, r.borrowed_end, rings, kept, again);
+        }
+    });
     if (size >= 3) mark_pole(map, c);
 }

@@ -19,6 +19,8 @@ struct polar_view {
 };
 
 // Fills the visible pixels of the size x size map (size even), then marks
-// the pole with a small green cross when the map is at least 3 x 3.
+// the pole with a small green cross when the map is at least 3 x 3. The
+// kept sample as in project_equatorial; rows are filled on up to `threads`
+// threads, and the map is the same for any.
 void project_polar(const polar_view& view, const rgb_image& img, rgb_image& map,
-                   unsigned char rgb[3]);
+                   unsigned char rgb[3], int threads);

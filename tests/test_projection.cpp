@@ -176,12 +176,16 @@ TEST(EquatorialProjection, MatchesThePixelByPixelFormulasByteForByte)
         v.ra = 10 + u(gen) * w;
         v.rp = 10 + u(gen) * h;
         const int mw = equatorial_map_width(gpp), mh = equatorial_map_height(gpp);
-        rgb_image ours = make_rgb_image(mw, mh), ref = make_rgb_image(mw, mh);
-        unsigned char rgb1[3] = {11, 22, 33}, rgb2[3] = {11, 22, 33};
-        project_equatorial(v, img, ours, rgb1);
+        rgb_image ref = make_rgb_image(mw, mh);
+        unsigned char rgb2[3] = {11, 22, 33};
         reference_equatorial(v, img, ref, rgb2);
-        EXPECT_TRUE(same_bytes(ours, ref)) << "trial " << trial;
-        EXPECT_EQ(std::memcmp(rgb1, rgb2, 3), 0);
+        for (int threads : {1, 5}) {
+            rgb_image ours = make_rgb_image(mw, mh);
+            unsigned char rgb1[3] = {11, 22, 33};
+            project_equatorial(v, img, ours, rgb1, threads);
+            EXPECT_TRUE(same_bytes(ours, ref)) << "trial " << trial << ", " << threads;
+            EXPECT_EQ(std::memcmp(rgb1, rgb2, 3), 0);
+        }
     }
 }
 
@@ -211,11 +215,85 @@ TEST(PolarProjection, MatchesThePixelByPixelFormulasByteForByte)
             v.rp = 5 + u(gen) * (std::min(w, h) / 2.0 - 8);
         }
         const int size = 2 * polar_half_size(u(gen) * 60, v.gpp);
-        rgb_image ours = make_rgb_image(size, size), ref = make_rgb_image(size, size);
-        unsigned char rgb1[3] = {5, 6, 7}, rgb2[3] = {5, 6, 7};
-        project_polar(v, img, ours, rgb1);
+        rgb_image ref = make_rgb_image(size, size);
+        unsigned char rgb2[3] = {5, 6, 7};
         reference_polar(v, img, ref, rgb2);
-        EXPECT_TRUE(same_bytes(ours, ref)) << "trial " << trial;
+        for (int threads : {1, 5}) {
+            rgb_image ours = make_rgb_image(size, size);
+            unsigned char rgb1[3] = {5, 6, 7};
+            project_polar(v, img, ours, rgb1, threads);
+            EXPECT_TRUE(same_bytes(ours, ref)) << "trial " << trial << ", " << threads;
+            EXPECT_EQ(std::memcmp(rgb1, rgb2, 3), 0);
+        }
+    }
+}
+
+// Disks cut by the frame's edge, DELTA 90: most rows of the map begin with
+// pixels off the image, which repeat the last sample of a row above (or the
+// one held before the map). Filled on threads, the maps are still the one
+// pass's byte for byte.
+TEST(ClassicProjections, KeepTheOnePassSampleAcrossRowsOnAnyNumberOfThreads)
+{
+    const int w = 200, h = 150;
+    rgb_image img = store_from_raster(w, h, noise_raster(w, h, 99));
+    auto reachable = [&](double x, double y) { return x > 0 && x < w - 1 && y > 0 && y < h - 1; };
+    const struct {
+        int nflag;  // 0 equatorial, else the polar map's hemisphere
+        double gpp, b0_deg, xq, yq, r;
+    } cases[] = {
+        {0, 1, 10, 20, 75, 120},       // the western part of the disk off the left edge
+        {0, 0.7, -20, 100, -40, 100},  // the northern part off the top, an odd row count
+        {1, 0.5, -25, 10, 70, 90},     // polar, cut by the left edge
+        {-1, 0.6, 25, 90, 140, 80},    // polar, cut by the bottom edge
+    };
+    for (const auto& c : cases) {
+        const bool polar = c.nflag != 0;
+        const equatorial_view ev =
+            round_disk(40, c.b0_deg * deg_to_rad, half_pi, c.gpp, 0.7, c.xq, c.yq, c.r);
+        const polar_view pv = {.nflag = c.nflag,
+                               .cm = 40,
+                               .b0 = c.b0_deg * deg_to_rad,
+                               .delta = half_pi,
+                               .gpp = c.gpp,
+                               .beta = 0.7,
+                               .xq = c.xq,
+                               .yq = c.yq,
+                               .posangle = 0.2,
+                               .rp = c.r};
+        const int mw = polar ? 2 * polar_half_size(0, c.gpp) : equatorial_map_width(c.gpp);
+        const int mh = polar ? mw : equatorial_map_height(c.gpp);
+
+        // The case is one where it matters: count the mapped rows whose
+        // first mapped pixel lies off the image.
+        int mapped_rows = 0, rows_starting_off = 0;
+        for (int i = 0; i < mh; i++)
+            for (int j = 0; j < mw; j++) {
+                double x, y, cl;
+                const bool mapped = polar ? reference_polar_point(pv, mw, i, j, x, y, cl)
+                                          : reference_equatorial_point(ev, mw, mh, i, j, x, y, cl);
+                if (!mapped) continue;
+                mapped_rows++;
+                rows_starting_off += !reachable(x, y);
+                break;
+            }
+        EXPECT_GT(rows_starting_off * 2, mapped_rows) << c.xq << "," << c.yq;
+
+        rgb_image ref = make_rgb_image(mw, mh);
+        unsigned char ref_rgb[3] = {201, 17, 90};
+        if (polar)
+            reference_polar(pv, img, ref, ref_rgb);
+        else
+            reference_equatorial(ev, img, ref, ref_rgb);
+        for (int threads : {1, 2, 7, 32}) {
+            rgb_image map = make_rgb_image(mw, mh);
+            unsigned char rgb[3] = {201, 17, 90};
+            if (polar)
+                project_polar(pv, img, map, rgb, threads);
+            else
+                project_equatorial(ev, img, map, rgb, threads);
+            EXPECT_TRUE(same_bytes(map, ref)) << c.xq << "," << c.yq << ", " << threads;
+            EXPECT_EQ(std::memcmp(rgb, ref_rgb, 3), 0) << c.xq << "," << c.yq << ", " << threads;
+        }
     }
 }
 
@@ -229,7 +307,7 @@ TEST(EquatorialProjection, MapsOnlyTheVisibleRange)
     {
         rgb_image map = make_rgb_image(360, 180);
         unsigned char rgb[3] = {0, 0, 0};
-        project_equatorial(round_disk(90, 0, half_pi, 1, 0, 200, 150, 100), img, map, rgb);
+        project_equatorial(round_disk(90, 0, half_pi, 1, 0, 200, 150, 100), img, map, rgb, 1);
         for (int i = 0; i < 180; i++) {
             int first = -1, last = -1;
             for (int j = 0; j < 360; j++)
@@ -250,7 +328,7 @@ TEST(EquatorialProjection, MapsOnlyTheVisibleRange)
         rgb_image map = make_rgb_image(360, 180);
         unsigned char rgb[3] = {0, 0, 0};
         project_equatorial(round_disk(0, 30 * deg_to_rad, half_pi, 1, 0, 200, 150, 100), img, map,
-                           rgb);
+                           rgb, 1);
         for (int i = 0; i < 30; i++)
             for (int j = 0; j < 360; j++) EXPECT_FALSE(mapped(map, i, j)) << i << "," << j;
         for (int j = 0; j < 360; j++) EXPECT_TRUE(mapped(map, 178, j)) << j;
@@ -259,7 +337,7 @@ TEST(EquatorialProjection, MapsOnlyTheVisibleRange)
     {
         rgb_image map = make_rgb_image(360, 180);
         unsigned char rgb[3] = {0, 0, 0};
-        project_equatorial(round_disk(0, 0, 0, 1, 0, 200, 150, 100), img, map, rgb);
+        project_equatorial(round_disk(0, 0, 0, 1, 0, 200, 150, 100), img, map, rgb, 1);
         for (int i = 0; i < 180; i++)
             for (int j = 0; j < 360; j++) EXPECT_FALSE(mapped(map, i, j));
     }
@@ -277,7 +355,7 @@ TEST(EquatorialProjection, CorrectsLimbDarkeningAndClampsAt255)
         }
     rgb_image map = make_rgb_image(360, 180);
     unsigned char rgb[3] = {0, 0, 0};
-    project_equatorial(round_disk(0, 0, half_pi, 1, 1, 200, 150, 100), img, map, rgb);
+    project_equatorial(round_disk(0, 0, half_pi, 1, 1, 200, 150, 100), img, map, rgb, 1);
     // Row 90 is the equator; 60 degrees from CM the cosine is 0.5 (column 60).
     EXPECT_EQ(map[90][60][0], 133);  // 100 * 1.333 truncated
     EXPECT_EQ(map[90][60][1], 255);  // 266.7 clamped
@@ -300,7 +378,7 @@ TEST(PolarProjection, MarksThePoleGreenEvenWhenNothingIsMapped)
                        .yq = 25,
                        .posangle = 0,
                        .rp = 20},
-                      img, map, rgb);
+                      img, map, rgb, 1);
         int green = 0, other = 0;
         for (int i = 0; i < size; i++)
             for (int j = 0; j < size; j++) {
@@ -336,7 +414,7 @@ TEST(EquatorialProjection, SamplesThePhaseExamplePositions)
     rgb_image img = gradient_image(256, 256, 0, 0);
     rgb_image map = make_rgb_image(360, 180);
     unsigned char rgb[3] = {0, 0, 0};
-    project_equatorial(round_disk(0, 0, half_pi, 1, 0, 100, 150, 100), img, map, rgb);
+    project_equatorial(round_disk(0, 0, half_pi, 1, 0, 100, 150, 100), img, map, rgb, 1);
     EXPECT_EQ(map[90][0][0], 100);  // (100, 150)
     EXPECT_EQ(map[90][0][1], 150);
     EXPECT_EQ(map[30][0][0], 100);  // (100, 63.4)
@@ -373,7 +451,7 @@ TEST(PolarProjection, SamplesTheWorkedExamplePositions)
                        .yq = 250,
                        .posangle = c.posangle,
                        .rp = 100},
-                      img, map, rgb);
+                      img, map, rgb, 1);
         // The sample rounds to the nearest whole value, then cl scales it.
         EXPECT_NEAR(map[c.row][c.col][0], c.cl * std::floor(c.x - 200 + 0.5), 1.0)
             << c.row << "," << c.col;

@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "disk_geometry.h"
 #include "equatorial_cli.h"
+#include "parallel_rows.h"
 #include "project_equatorial.h"
 #include "rgb_image.h"
 #include "run_io.h"
@@ -84,6 +85,6 @@ int main(int argc, char** argv)
                                   .posangle = disk.posangle,
                                   .ra = disk.ra,
                                   .rp = disk.rp};
-    project_equatorial(view, img, map, rgb);
+    project_equatorial(view, img, map, rgb, thread_count(0));
     return write_map_image(mapfile, map) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "cli.h"
 #include "equatorial_cli.h"
 #include "limb_walk.h"
+#include "parallel_rows.h"
 #include "project_equatorial.h"
 #include "rgb_image.h"
 #include "run_io.h"
@@ -88,6 +89,6 @@ int main(int argc, char** argv)
                                   .posangle = posangle,
                                   .ra = rp,
                                   .rp = rp};
-    project_equatorial(view, img, map, rgb);
+    project_equatorial(view, img, map, rgb, thread_count(0));
     return write_map_image(mapfile, map) ? 0 : 1;
 }

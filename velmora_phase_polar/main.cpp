@@ -6,6 +6,7 @@
 #include "brightness.h"
 #include "cli.h"
 #include "limb_walk.h"
+#include "parallel_rows.h"
 #include "project_polar.h"
 #include "rgb_image.h"
 #include "run_io.h"
@@ -127,6 +128,6 @@ int main(int argc, char** argv)
                              .yq = yq,
                              .posangle = posangle,
                              .rp = rp};
-    project_polar(view, img, map, rgb);
+    project_polar(view, img, map, rgb, thread_count(0));
     return write_map_image(mapfile, map) ? 0 : 1;
 }
