@@ -108,7 +108,8 @@ constexpr planet_constants planets[] = {
      {64.495303, 0.002413, T, cosine, jupiter_dec_terms},
      jupiter_system_iii,
      jupiter_systems,
-     false},
+     false,
+     "II"},
     {"saturn",
      "Saturn",
      6,
@@ -118,7 +119,13 @@ constexpr planet_constants planets[] = {
      {83.537, -0.004, T, cosine, {}},
      saturn_system_iii,
      saturn_systems,
-     false},
+     false,
+     "III",
+     // From the inner edge of the C ring to the outer edge of the A ring
+     // (NASA NSSDCA, Saturnian Rings Fact Sheet): what hides the globe or
+     // casts its shadow on it. The faint D, F, G and E rings are left out.
+     74658.0,
+     136775.0},
 };
 
 bool same_name(std::string_view typed, std::string_view key)

@@ -46,6 +46,10 @@ struct planet_constants {
     angle_model prime_meridian;                // IAU W
     std::span<const meridian_system> systems;  // empty but for Jupiter and Saturn
     bool east_longitudes;                      // Venus: the IAU counts its longitudes eastward
+    std::string_view default_system = {};      // the system maps use unless told (Jupiter II)
+    // Rings in the equatorial plane, inner and outer radius; 0 when none.
+    double ring_inner_km = 0;
+    double ring_outer_km = 0;
 };
 
 // Case-insensitive look-up by name; nullptr when the name is not one of the five planets.

@@ -211,3 +211,24 @@ bool same_file(const char* a, const char* b)
     if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+std::string replace_failure_message(replace_status status, const std::string& path)
+{
+    switch (status) {
+        case replace_status::ok:
+            return "";
+        case replace_status::cannot_open:
+            return "Cannot open file " + path + " for writing.\n";
+        default:
+            return "Cannot write file " + path + ".\n";
+    }
+}
+
+bool write_text_file(const std::string& path, const std::string& text, std::string& message)
+{
+    const replace_status status = replace_file(path.c_str(), [&](std::FILE* f) {
+        return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    });
+    message = replace_failure_message(status, path);
+    return status == replace_status::ok;
+}

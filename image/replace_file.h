@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 enum class replace_status { ok, cannot_open, cannot_write };
 
@@ -23,6 +24,15 @@ enum class replace_status { ok, cannot_open, cannot_write };
 // cannot_open: the file (or its temporary) could not be created or opened;
 // cannot_write: it was opened but the contents could not all be written.
 replace_status replace_file(const char* path, const std::function<bool(std::FILE*)>& write);
+
+// replace_file with the text as the contents. False with the one-line
+// message: "Cannot open file PATH for writing.\n" or "Cannot write file
+// PATH.\n".
+bool write_text_file(const std::string& path, const std::string& text, std::string& message);
+
+// The message of a failed replace_file of `path` ("" for ok), as
+// write_text_file words it.
+std::string replace_failure_message(replace_status status, const std::string& path);
 
 // True when both paths name one existing file (same device and inode, links
 // followed); false when either doesn't exist.

@@ -35,9 +35,9 @@ struct record_reader {
     const json_value& doc;
     std::string& why;
 
-    bool fault(std::string text)
+    bool fault(const std::string& text)
     {
-        why = std::move(text);
+        why = ": " + text;
         return false;
     }
 
@@ -200,11 +200,11 @@ bool parse_map_metadata(std::string_view text, map_metadata& out, std::string& w
     json_value doc;
     std::string error;
     if (!parse_json(text, doc, error)) {
-        why = "is not valid JSON: " + error;
+        why = " is not valid JSON: " + error;
         return false;
     }
     if (doc.type != json_value::kind::object) {
-        why = "is not a JSON object";
+        why = " is not a JSON object";
         return false;
     }
     record_reader r{doc, why};

@@ -48,6 +48,7 @@ json_members metadata_members(const map_metadata& m);
 // Reads a record from a sidecar's text. Unknown members are passed over (a
 // later program may add its own); known ones must have their type and lie in
 // range. A missing member keeps its default; `frame` is set when the record
-// has a "cm". False with `why`, the reason without the file's name, e.g.
-// "cm missing or out of range 0...360".
+// has a "cm". False with `why`, the reason as it follows the file's name in
+// a message ("Sidecar " + path + why + "."), e.g. ": cm missing or out of
+// range 0...360" or " is not valid JSON: expected a key at byte 26".
 bool parse_map_metadata(std::string_view text, map_metadata& out, std::string& why);

@@ -13,8 +13,10 @@
 #include "ephemeris.h"
 #include "image_files.h"
 #include "json_fields.h"
+#include "map_metadata.h"
 #include "planet_constants.h"
 #include "render.h"
+#include "resolve_observation.h"
 #include "rgb_image.h"
 #include "roundtrip.h"
 #include "run_program.h"
@@ -194,9 +196,34 @@ TEST(MapCommandLine, TimeFromTheFileNameAndTheSidecar)
     EXPECT_DOUBLE_EQ(json_field_number(side, "lon"), *ephem::system_subsolar_lon(e, "II"));
     EXPECT_DOUBLE_EQ(json_field_number(side, "lat"), e.ds);
     EXPECT_EQ(json_field(side, "fitted"), "true");
-    for (const char* key : {"planet", "north", "flip", "gpp", "projection", "min_lat", "delta",
-                            "beta", "disk", "sun", "image", "version", "rp", "rms"})
-        EXPECT_FALSE(json_field(side, key).empty()) << key;
+    // The whole record, read back as the next program reads it.
+    map_metadata m;
+    std::string why;
+    ASSERT_TRUE(parse_map_metadata(side, m, why)) << why;
+    EXPECT_EQ(m.planet, "jupiter");
+    EXPECT_EQ(m.layout, map_layout::equatorial);
+    EXPECT_EQ(m.gpp, 1);
+    EXPECT_FALSE(m.min_lat);
+    EXPECT_EQ(m.width, 360);
+    EXPECT_EQ(m.height, 180);
+    EXPECT_EQ(m.depth, 8);
+    EXPECT_EQ(m.version.rfind("velmora_map ", 0), 0u) << m.version;
+    ASSERT_TRUE(m.frame);
+    const frame_record& f = *m.frame;
+    EXPECT_EQ(f.view.north, 0);
+    EXPECT_FALSE(f.flip);
+    EXPECT_EQ(f.delta, 80);
+    EXPECT_EQ(f.beta, 0);
+    EXPECT_EQ(f.image, img);
+    EXPECT_NEAR(f.disk.x, s.xc, 0.25);
+    EXPECT_NEAR(f.disk.y, s.yc, 0.25);
+    EXPECT_NEAR(f.disk.ra, s.ra, 0.5);
+    EXPECT_NEAR(f.disk.rp, s.rp, 0.5);
+    ASSERT_TRUE(f.disk.rms);
+    EXPECT_LT(*f.disk.rms, 0.5);
+    EXPECT_NEAR(f.view.pa, normalized_angle(e.p), 1e-9);
+    ASSERT_TRUE(f.view.sun);
+    EXPECT_DOUBLE_EQ(f.view.sun->lat, e.ds);
     // The --json line is the sidecar with the status and the time taken.
     EXPECT_EQ(json_field(r.out, "status"), "\"ok\"");
     EXPECT_GT(json_field_number(r.out, "seconds"), 0.0);

@@ -16,6 +16,7 @@
 #include "fixtures.h"
 #include "json_read.h"
 #include "map_emission.h"
+#include "map_metadata.h"
 #include "png_write.h"
 #include "read_map_image.h"
 #include "render.h"
@@ -570,8 +571,16 @@ TEST(MosaicInput, SidecarMapsWithAlphaAtEitherDepth)
         for (size_t k = 0; k < 3 * m.data.size(); k++)
             off += std::abs(m.pixels.sample(k) / 257.0 - classic.pixels.sample(k) / 257.0) > 1;
         EXPECT_EQ(off, 0) << depth;
-        const std::string sidecar = read_file(n.dir + "/sidecars.png.json");
-        EXPECT_NE(sidecar.find("\"planet\":\"jupiter\",\"system\":\"II\""), std::string::npos);
+        map_metadata record;
+        std::string why;
+        ASSERT_TRUE(parse_map_metadata(read_file(n.dir + "/sidecars.png.json"), record, why))
+            << why;
+        EXPECT_EQ(record.planet, "jupiter");
+        EXPECT_EQ(record.system, "II");
+        EXPECT_EQ(record.layout, map_layout::equatorial);
+        EXPECT_EQ(record.width, m.pixels.width);
+        EXPECT_EQ(record.depth, depth);
+        EXPECT_FALSE(record.frame);
     }
 }
 

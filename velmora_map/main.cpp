@@ -13,13 +13,13 @@
 #include "frame.h"
 #include "json_text.h"
 #include "map_disk.h"
-#include "map_geometry.h"
+#include "map_metadata.h"
 #include "map_options.h"
 #include "map_output.h"
 #include "project_frame.h"
 #include "read_image.h"
 #include "replace_file.h"
-#include "sidecar.h"
+#include "resolve_observation.h"
 
 namespace
 {
@@ -89,7 +89,46 @@ double default_gpp(double ra)
     return 360 / n;
 }
 
-frame_map_view make_view(const map_options& opt, const map_geometry& g, const map_disk& d,
+observation_request request_of(const map_options& opt)
+{
+    observation_request r;
+    r.planet = opt.planet;
+    r.time = opt.time;
+    r.system = opt.system;
+    r.cm = opt.cm;
+    r.b0 = opt.b0;
+    r.pa = opt.pa;
+    r.sun = opt.sun;
+    r.north = opt.north;
+    return r;
+}
+
+// What the sidecar records of the run.
+map_metadata record_of(const map_options& opt, const observation& g, const map_disk& d, double gpp,
+                       int width, int height, int depth)
+{
+    map_metadata m;
+    m.planet = g.planet;
+    m.system = g.system;
+    m.layout = opt.projection;
+    m.gpp = gpp;
+    if (opt.projection != map_layout::equatorial) m.min_lat = opt.min_lat;
+    frame_record f;
+    f.view = g;
+    f.flip = opt.flip;
+    f.delta = opt.delta;
+    f.beta = opt.beta;
+    f.disk = {d.x, d.y, d.ra, d.rp, d.fitted, d.rms};
+    f.image = opt.imgfile;
+    m.frame = f;
+    m.width = width;
+    m.height = height;
+    m.depth = depth;
+    m.version = "velmora_map " VELMORA_VERSION;
+    return m;
+}
+
+frame_map_view make_view(const map_options& opt, const observation& g, const map_disk& d,
                          double gpp)
 {
     const double deg = classic_deg;
@@ -114,7 +153,8 @@ int run(run_context& ctx)
 {
     const map_options& opt = ctx.opt;
     std::string message;
-    if (!check_planet(opt, message)) return fail(ctx, message);
+    const observation_request request = request_of(opt);
+    if (!check_observation_request(request, message)) return fail(ctx, message);
     const std::string sidecar = opt.mapfile + ".json";
     if (same_file(opt.imgfile.c_str(), opt.mapfile.c_str()) ||
         same_file(opt.imgfile.c_str(), sidecar.c_str()))
@@ -135,8 +175,9 @@ int run(run_context& ctx)
     if (!read_frame(opt.imgfile.c_str(), f, message)) return fail(ctx, message);
     if (opt.flip) mirror(f.rgb.data(), f.width, f.height);
 
-    map_geometry g;
-    if (!resolve_geometry(opt, f, g, message)) return fail(ctx, message);
+    observation g;
+    if (!resolve_observation(request, {opt.imgfile, f.date_obs, f.exptime}, g, message))
+        return fail(ctx, message);
     map_disk disk;
     if (!find_disk(opt, f, g, disk, message)) return fail(ctx, message);
 
@@ -166,15 +207,7 @@ int run(run_context& ctx)
     }
     if (map.width == 0) return fail(ctx, "Memory allocation failed.\n");
 
-    map_record record;
-    record.opt = &opt;
-    record.geometry = &g;
-    record.disk = disk;
-    record.gpp = gpp;
-    record.width = width;
-    record.height = height;
-    record.depth = depth;
-    json_members members = sidecar_members(record);
+    json_members members = metadata_members(record_of(opt, g, disk, gpp, width, height, depth));
     if (!write_map_file(opt.mapfile, opt.format, map, message)) return fail(ctx, message);
     if (!write_text_file(sidecar, json_object(members) + "\n", message)) {
         std::remove(opt.mapfile.c_str());

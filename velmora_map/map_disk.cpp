@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "fit_disk.h"
+#include "planet_constants.h"
 #include "project_frame.h"
+#include "spheroid.h"
 
 namespace
 {
@@ -26,9 +28,9 @@ double axis_difference(double a, double b)
 // The RMS distance that an axis turned by the tolerance puts between the
 // outline and the limb: the radius changes by ra * flattening * sin(error)
 // times sin(2 (angle - pa)) around the disk.
-double axis_error_rms(const disk_fit& fit, const map_geometry& g)
+double axis_error_rms(const disk_fit& fit, double polar_ratio)
 {
-    return fit.ra * (1 - g.polar_ratio) * std::sin(axis_tolerance_deg * classic_deg) /
+    return fit.ra * (1 - polar_ratio) * std::sin(axis_tolerance_deg * classic_deg) /
            std::numbers::sqrt2;
 }
 
@@ -45,7 +47,7 @@ struct sun_on_frame {
 constexpr double smallest_dark_phase_deg = 2;
 
 // Where the Sun lights the disk from, on the frame, and the phase.
-sun_on_frame sun_of(const map_geometry& g)
+sun_on_frame sun_of(const observation& g)
 {
     sun_on_frame sun;
     if (!g.sun) return sun;
@@ -60,23 +62,28 @@ sun_on_frame sun_of(const map_geometry& g)
 
 }  // namespace
 
-bool find_disk(const map_options& opt, const frame& f, const map_geometry& g, map_disk& disk,
+bool find_disk(const map_options& opt, const frame& f, const observation& g, map_disk& disk,
                std::string& message)
 {
     if (opt.disk) {
         disk.x = opt.disk->x;
         disk.y = opt.disk->y;
         disk.ra = opt.disk->ra;
-        disk.rp = opt.disk->rp_given ? opt.disk->rp : opt.disk->ra * g.polar_ratio;
+        const ephem::planet_constants* planet = ephem::find_planet(g.planet);
+        const double polar_ratio = planet ? apparent_polar_ratio(*planet, g.b0) : 1;
+        disk.rp = opt.disk->rp_given ? opt.disk->rp : opt.disk->ra * polar_ratio;
         disk.fitted = false;
         return true;
     }
+    const ephem::planet_constants* planet = ephem::find_planet(g.planet);
+    const double polar_ratio = planet ? apparent_polar_ratio(*planet, g.b0) : 1;
+    const bool oblate = planet && planet_flattening(*planet) > visible_flattening;
     fit_options fo;
     fo.pa_given = true;
     fo.pa_deg = g.pa;
-    if (g.planet) {
+    if (planet) {
         fo.flattening_given = true;
-        fo.flattening = 1 - g.polar_ratio;
+        fo.flattening = 1 - polar_ratio;
     }
     if (opt.ithr) {
         fo.ithr_given = true;
@@ -99,7 +106,7 @@ bool find_disk(const map_options& opt, const frame& f, const map_geometry& g, ma
     // worse than half of what a 3-degree error would add, it is fitted free
     // as well, to catch a wrong orientation; the position angle used stays
     // the one given or computed.
-    if (g.oblate && (status != fit_status::ok || fit.rms > 0.5 * axis_error_rms(fit, g))) {
+    if (oblate && (status != fit_status::ok || fit.rms > 0.5 * axis_error_rms(fit, polar_ratio))) {
         fit_options free_axis = fo;
         free_axis.pa_given = false;
         disk_fit axis;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "frame.h"
-#include "map_geometry.h"
 #include "map_options.h"
+#include "observation.h"
 
 struct map_disk {
     double x = 0, y = 0, ra = 0, rp = 0;  // on the frame as the sky looks (mirrored back)
@@ -19,5 +19,5 @@ struct map_disk {
 // at a phase on the lit side alone. An oblate disk is also fitted with its
 // axis free, and a warning names both axes when they disagree. False with
 // the one-line message when no disk is found.
-bool find_disk(const map_options& opt, const frame& f, const map_geometry& g, map_disk& disk,
+bool find_disk(const map_options& opt, const frame& f, const observation& g, map_disk& disk,
                std::string& message);

@@ -7,16 +7,13 @@
 
 #include "long_options.h"
 #include "map_layout.h"
+#include "observation.h"
 
 enum class map_format { png, ppm };
 
 struct explicit_disk {
     double x = 0, y = 0, ra = 0, rp = 0;
     bool rp_given = false;
-};
-
-struct sun_point {
-    double lat = 0, lon = 0;  // sub-solar latitude and west longitude, degrees
 };
 
 struct map_options {

@@ -12,10 +12,8 @@ namespace
 
 bool report(replace_status status, const std::string& path, std::string& message)
 {
-    if (status == replace_status::ok) return true;
-    message = status == replace_status::cannot_open ? "Cannot open file " + path + " for writing.\n"
-                                                    : "Cannot write file " + path + ".\n";
-    return false;
+    message = replace_failure_message(status, path);
+    return status == replace_status::ok;
 }
 
 // The map's colour without alpha: pixels without data are black already.
@@ -51,14 +49,4 @@ bool write_map_file(const std::string& path, map_format format, const rgba_map& 
     }
     return report(replace_file(path.c_str(), [&](std::FILE* f) { return write_ppm(f, img); }), path,
                   message);
-}
-
-bool write_text_file(const std::string& path, const std::string& text, std::string& message)
-{
-    return report(replace_file(path.c_str(),
-                               [&](std::FILE* f) {
-                                   return std::fwrite(text.data(), 1, text.size(), f) ==
-                                          text.size();
-                               }),
-                  path, message);
 }

@@ -10,5 +10,3 @@
 // with the one-line message; nothing of the new file is left then.
 bool write_map_file(const std::string& path, map_format format, const rgba_map& map,
                     std::string& message);
-
-bool write_text_file(const std::string& path, const std::string& text, std::string& message);

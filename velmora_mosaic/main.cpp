@@ -174,7 +174,7 @@ int run(const mosaic_command_line& cl)
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char tail[64];
-        std::snprintf(tail, sizeof tail, ",\"status\":\"ok\",\"seconds\":%.3f}", seconds);
+        std::snprintf(tail, sizeof tail, ", \"status\": \"ok\", \"seconds\": %.3f}", seconds);
         std::printf("%s%s\n", json.substr(0, json.size() - 1).c_str(), tail);
     } else {
         std::fputs(mosaic_text(maps, s, r).c_str(), stdout);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "cli.h"
-#include "json_read.h"
+#include "map_metadata.h"
 #include "read_map_image.h"
 
 namespace
@@ -73,56 +73,21 @@ bool read_text(const std::string& path, std::string& text)
     return ok;
 }
 
-bool sidecar_number(const json_value& doc, const char* key, double& value)
-{
-    const json_value* v = doc.find(key);
-    if (v == nullptr || v->type != json_value::kind::number) return false;
-    value = v->number;
-    return true;
-}
-
-// A string member, or empty for null or absent; false for another type.
-bool sidecar_text(const json_value& doc, const char* key, std::string& value)
-{
-    const json_value* v = doc.find(key);
-    value.clear();
-    if (v == nullptr || v->type == json_value::kind::null) return true;
-    if (v->type != json_value::kind::string) return false;
-    value = v->text;
-    return true;
-}
-
 bool read_sidecar(const std::string& path, map_input& out, bool explicit_view, std::string& error)
 {
     std::string text, why;
-    json_value doc;
     if (!read_text(path, text)) return fail(error, "Cannot read sidecar " + path + ".");
-    if (!parse_json(text, doc, why))
-        return fail(error, "Sidecar " + path + " is not valid JSON: " + why + ".");
-    if (doc.type != json_value::kind::object)
-        return fail(error, "Sidecar " + path + " is not a JSON object.");
-    double cm, b0;
-    std::string projection;
-    if (!sidecar_number(doc, "cm", cm) || !(cm >= 0 && cm <= 360))
-        return fail(error, "Sidecar " + path + ": cm missing or out of range 0...360.");
-    if (!sidecar_number(doc, "b0", b0) || !(b0 >= -90 && b0 <= 90))
-        return fail(error, "Sidecar " + path + ": b0 missing or out of range -90...+90.");
-    if (!sidecar_number(doc, "gpp", out.gpp) || !(out.gpp > 0 && out.gpp <= 360))
-        return fail(error, "Sidecar " + path + ": gpp missing or not positive.");
-    if (!sidecar_text(doc, "projection", projection))
-        return fail(error, "Sidecar " + path + ": projection is not a string.");
-    if (projection.empty()) {
-        out.projection = map_layout::equatorial;
-    } else if (const auto p = layout_from_name(projection)) {
-        out.projection = *p;
-    } else {
-        return fail(error, "Sidecar " + path + ": unknown projection " + projection + ".");
-    }
-    if (!sidecar_text(doc, "planet", out.planet) || !sidecar_text(doc, "system", out.system))
-        return fail(error, "Sidecar " + path + ": planet and system must be strings.");
+    map_metadata m;
+    if (!parse_map_metadata(text, m, why)) return fail(error, "Sidecar " + path + why + ".");
+    if (!m.frame) return fail(error, "Sidecar " + path + ": cm missing or out of range 0...360.");
+    if (!(m.gpp > 0)) return fail(error, "Sidecar " + path + ": gpp missing or not positive.");
+    out.gpp = m.gpp;
+    out.projection = m.layout;
+    out.planet = m.planet;
+    out.system = m.system;
     if (!explicit_view) {
-        out.cm = cm;
-        out.b0 = b0;
+        out.cm = m.frame->view.cm;
+        out.b0 = m.frame->view.b0;
     }
     out.sidecar = true;
     return true;

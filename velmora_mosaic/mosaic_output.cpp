@@ -45,17 +45,9 @@ bool write_netpbm(std::FILE* f, const char* magic, int width, int height, int de
 bool replaced(const std::string& path, const std::function<bool(std::FILE*)>& write,
               std::string& error)
 {
-    switch (replace_file(path.c_str(), write)) {
-        case replace_status::ok:
-            return true;
-        case replace_status::cannot_open:
-            error = "Cannot open file " + path + " for writing.\n";
-            break;
-        default:
-            error = "Cannot write file " + path + ".\n";
-            break;
-    }
-    return false;
+    const replace_status status = replace_file(path.c_str(), write);
+    error = replace_failure_message(status, path);
+    return status == replace_status::ok;
 }
 
 }  // namespace
@@ -100,13 +92,5 @@ bool write_sources(const std::string& path, int width, int height,
             if (png) return write_png(f, width, height, 8, 1, indices.data());
             return write_netpbm(f, "P5", width, height, 8, 1, indices);
         },
-        error);
-}
-
-bool write_text_file(const std::string& path, const std::string& text, std::string& error)
-{
-    return replaced(
-        path,
-        [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); },
         error);
 }

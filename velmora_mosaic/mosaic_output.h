@@ -19,7 +19,5 @@ bool write_mosaic(const std::string& path, int width, int height, int depth,
 bool write_sources(const std::string& path, int width, int height,
                    const std::vector<uint16_t>& indices, std::string& error);
 
-bool write_text_file(const std::string& path, const std::string& text, std::string& error);
-
 // Whether the mosaic is written with an alpha channel (PNG) or not (PPM).
 int mosaic_channels(const std::string& path);

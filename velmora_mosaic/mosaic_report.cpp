@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "json_text.h"
+#include "map_metadata.h"
 
 namespace
 {
@@ -43,37 +44,45 @@ std::string mosaic_text(const std::vector<map_input>& maps, const mosaic_setting
 std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_settings& s,
                         const mosaic_result& r, const char* version)
 {
-    const map_input* planet = nullptr;
-    const map_input* system = nullptr;
+    map_metadata meta;
     for (const map_input& m : maps) {
-        if (planet == nullptr && !m.planet.empty()) planet = &m;
-        if (system == nullptr && !m.system.empty()) system = &m;
+        if (meta.planet.empty()) meta.planet = m.planet;
+        if (meta.system.empty()) meta.system = m.system;
     }
-    std::string j = "{\"output\":" + json_string(s.outfile);
-    j += ",\"sources\":" + text_or_null(s.sources);
-    j += ",\"planet\":" + (planet ? json_string(planet->planet) : std::string("null"));
-    j += ",\"system\":" + (system ? json_string(system->system) : std::string("null"));
-    j += ",\"projection\":" + json_string(layout_name(r.grid.layout));
-    j += ",\"gpp\":" + json_number(r.grid.gpp);
-    j += ",\"width\":" + std::to_string(r.grid.width);
-    j += ",\"height\":" + std::to_string(r.grid.height);
-    j += ",\"depth\":" + std::to_string(r.depth);
-    j += ",\"mode\":" + json_string(s.mode == blend_mode::mean ? "mean" : "best");
-    j += ",\"weights\":{\"power\":" + json_number(s.rules.power) +
-         ",\"max_emission\":" + json_number(s.rules.max_emission) +
-         ",\"feather\":" + std::to_string(s.rules.feather) + "}";
-    j += ",\"balance\":" + std::string(s.balance ? "true" : "false");
-    j += ",\"inputs\":[";
+    meta.layout = r.grid.layout;
+    meta.gpp = r.grid.gpp;
+    if (r.grid.layout != map_layout::equatorial)
+        meta.min_lat = 90 - polar_centre(r.grid) * r.grid.gpp;
+    meta.width = r.grid.width;
+    meta.height = r.grid.height;
+    meta.depth = r.depth;
+    meta.version = std::string("velmora_mosaic ") + version;
+
+    json_members j = {{"output", json_string(s.outfile)}, {"sources", text_or_null(s.sources)}};
+    for (auto& member : metadata_members(meta)) j.push_back(std::move(member));
+    j.emplace_back("mode", json_string(s.mode == blend_mode::mean ? "mean" : "best"));
+    j.emplace_back("weights", json_object({{"power", json_number(s.rules.power)},
+                                           {"max_emission", json_number(s.rules.max_emission)},
+                                           {"feather", std::to_string(s.rules.feather)}}));
+    j.emplace_back("balance", s.balance ? "true" : "false");
+    std::string inputs = "[";
     for (size_t k = 0; k < maps.size(); k++) {
         const map_input& m = maps[k];
-        if (k > 0) j += ",";
-        j += "{\"file\":" + json_string(m.path) + ",\"cm\":" + json_number(m.cm) +
-             ",\"b0\":" + json_number(m.b0) + ",\"sidecar\":" + (m.sidecar ? "true" : "false") +
-             ",\"gains\":[" + json_number(r.gains[k][0]) + "," + json_number(r.gains[k][1]) + "," +
-             json_number(r.gains[k][2]) +
-             "],\"coverage\":" + json_number(fraction(r.covered[k], r.grid)) + "}";
+        if (k > 0) inputs += ", ";
+        std::string gains = "[";
+        for (int c = 0; c < 3; c++) {
+            if (c > 0) gains += ", ";
+            gains += json_number(r.gains[k][c]);
+        }
+        gains += "]";
+        inputs += json_object({{"file", json_string(m.path)},
+                               {"cm", json_number(m.cm)},
+                               {"b0", json_number(m.b0)},
+                               {"sidecar", m.sidecar ? "true" : "false"},
+                               {"gains", gains},
+                               {"coverage", json_number(fraction(r.covered[k], r.grid))}});
     }
-    j += "],\"coverage\":" + json_number(fraction(r.covered_total, r.grid));
-    j += ",\"version\":" + json_string(version) + "}";
-    return j;
+    j.emplace_back("inputs", inputs + "]");
+    j.emplace_back("coverage", json_number(fraction(r.covered_total, r.grid)));
+    return json_object(j);
 }
