@@ -63,6 +63,16 @@ std::string json_number(double value)
     return std::string(buf, result.ptr);
 }
 
+std::string json_number(const std::optional<double>& value)
+{
+    return value ? json_number(*value) : "null";
+}
+
+std::string json_bool(bool value)
+{
+    return value ? "true" : "false";
+}
+
 std::string json_object(const json_members& members)
 {
     std::string out = "{";
@@ -73,5 +83,16 @@ std::string json_object(const json_members& members)
         out += members[i].second;
     }
     out += "}";
+    return out;
+}
+
+std::string json_array(const std::vector<std::string>& values)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); i++) {
+        if (i) out += ", ";
+        out += values[i];
+    }
+    out += "]";
     return out;
 }

@@ -55,3 +55,15 @@ TEST(JsonText, EscapesStringsAndWritesNumbersThatReadBackExactly)
     const double third = 1.0 / 3;
     EXPECT_EQ(std::stod(json_number(third)), third);
 }
+
+TEST(JsonText, ObjectsAndArraysNest)
+{
+    const json_members inner = {{"a", json_number(std::optional<double>())},
+                                {"b\"", json_array({json_bool(true), json_number(-0.5)})},
+                                {"n", json_number(std::optional<double>(NAN))}};
+    const json_members outer = {
+        {"inner", json_object(inner)}, {"list", json_array({})}, {"none", json_object({})}};
+    EXPECT_EQ(json_object(outer),
+              "{\"inner\": {\"a\": null, \"b\\\"\": [true, -0.5], \"n\": null}, \"list\": [], "
+              "\"none\": {}}");
+}

@@ -26,26 +26,27 @@ limb_set limb_of(const disk_fit& d)
 
 std::string json_pair(double a, double b)
 {
-    std::string s = "[";
-    s += json_number(a);
-    s += ", ";
-    s += json_number(b);
-    s += "]";
-    return s;
+    return json_array({json_number(a), json_number(b)});
 }
 
 void print_json(const disk_fit& d)
 {
     const limb_set l = limb_of(d);
-    std::printf(
-        "{\"x\": %s, \"y\": %s, \"ra\": %s, \"rp\": %s, \"pa\": %s, \"pa_fitted\": %s, "
-        "\"sky\": %s, \"rms\": %s, \"edge_points\": %d, \"limb\": {\"east\": %s, \"west\": %s, "
-        "\"north\": %s, \"south\": %s}}\n",
-        json_number(d.x).c_str(), json_number(d.y).c_str(), json_number(d.ra).c_str(),
-        json_number(d.rp).c_str(), json_number(d.pa_deg).c_str(), d.pa_fitted ? "true" : "false",
-        json_number(d.sky).c_str(), json_number(d.rms).c_str(), d.edge_points,
-        json_pair(l.ex, l.ey).c_str(), json_pair(l.wx, l.wy).c_str(), json_pair(l.nx, l.ny).c_str(),
-        json_pair(l.sx, l.sy).c_str());
+    const json_members limb = {{"east", json_pair(l.ex, l.ey)},
+                               {"west", json_pair(l.wx, l.wy)},
+                               {"north", json_pair(l.nx, l.ny)},
+                               {"south", json_pair(l.sx, l.sy)}};
+    const json_members members = {{"x", json_number(d.x)},
+                                  {"y", json_number(d.y)},
+                                  {"ra", json_number(d.ra)},
+                                  {"rp", json_number(d.rp)},
+                                  {"pa", json_number(d.pa_deg)},
+                                  {"pa_fitted", json_bool(d.pa_fitted)},
+                                  {"sky", json_number(d.sky)},
+                                  {"rms", json_number(d.rms)},
+                                  {"edge_points", std::to_string(d.edge_points)},
+                                  {"limb", json_object(limb)}};
+    std::printf("%s\n", json_object(members).c_str());
 }
 
 void print_text(const disk_fit& d)

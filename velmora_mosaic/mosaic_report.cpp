@@ -64,25 +64,20 @@ std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_setting
     j.emplace_back("weights", json_object({{"power", json_number(s.rules.power)},
                                            {"max_emission", json_number(s.rules.max_emission)},
                                            {"feather", std::to_string(s.rules.feather)}}));
-    j.emplace_back("balance", s.balance ? "true" : "false");
-    std::string inputs = "[";
+    j.emplace_back("balance", json_bool(s.balance));
+    std::vector<std::string> inputs;
     for (size_t k = 0; k < maps.size(); k++) {
         const map_input& m = maps[k];
-        if (k > 0) inputs += ", ";
-        std::string gains = "[";
-        for (int c = 0; c < 3; c++) {
-            if (c > 0) gains += ", ";
-            gains += json_number(r.gains[k][c]);
-        }
-        gains += "]";
-        inputs += json_object({{"file", json_string(m.path)},
-                               {"cm", json_number(m.cm)},
-                               {"b0", json_number(m.b0)},
-                               {"sidecar", m.sidecar ? "true" : "false"},
-                               {"gains", gains},
-                               {"coverage", json_number(fraction(r.covered[k], r.grid))}});
+        const std::vector<std::string> gains = {
+            json_number(r.gains[k][0]), json_number(r.gains[k][1]), json_number(r.gains[k][2])};
+        inputs.push_back(json_object({{"file", json_string(m.path)},
+                                      {"cm", json_number(m.cm)},
+                                      {"b0", json_number(m.b0)},
+                                      {"sidecar", json_bool(m.sidecar)},
+                                      {"gains", json_array(gains)},
+                                      {"coverage", json_number(fraction(r.covered[k], r.grid))}}));
     }
-    j.emplace_back("inputs", inputs + "]");
+    j.emplace_back("inputs", json_array(inputs));
     j.emplace_back("coverage", json_number(fraction(r.covered_total, r.grid)));
     return json_object(j);
 }
