@@ -1,12 +1,11 @@
 #include "spheroid.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "angles.h"
 
 namespace
 {
-
-constexpr double deg = std::numbers::pi / 180;
 
 // tan(out) = factor * tan(in), quadrant kept: the pole maps to the pole.
 double scaled_latitude(double lat, double factor)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "angles.h"
 #include "coarse_disk.h"
 #include "edge_bias.h"
 #include "limb_ellipse.h"
@@ -15,7 +16,6 @@ namespace
 {
 
 constexpr double pi = 3.141592653589793;
-constexpr double rad_per_deg = pi / 180;
 
 std::vector<point2> positions(const std::vector<limb_point>& pts)
 {
@@ -187,7 +187,7 @@ chosen_fit fit_model(const std::vector<point2>& pts, ellipse start, const fit_op
                      double reach, double width)
 {
     chosen_fit c;
-    const double pa = o.pa_deg * rad_per_deg;
+    const double pa = o.pa_deg * deg;
     if (o.pa_given && o.flattening_given) {
         start.pa = pa;
         start.rp = start.ra * (1 - o.flattening);
@@ -260,7 +260,7 @@ double sector_coverage(const std::vector<point2>& pts, const outline_fit& f)
 
 double normalized_pa_deg(double pa_rad)
 {
-    double d = std::fmod(pa_rad / rad_per_deg, 180.0);
+    double d = std::fmod(pa_rad / deg, 180.0);
     if (d <= -90) d += 180;
     if (d > 90) d -= 180;
     return d;

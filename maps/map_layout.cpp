@@ -1,14 +1,8 @@
 #include "map_layout.h"
 
 #include <cmath>
-#include <numbers>
 
-namespace
-{
-
-constexpr double deg = std::numbers::pi / 180;
-
-}  // namespace
+#include "angles.h"
 
 const char* layout_name(map_layout layout)
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "angles.h"
 #include "ephemeris.h"
 #include "frame.h"
 #include "json_fields.h"
@@ -25,7 +26,6 @@
 namespace
 {
 
-constexpr double classic_deg = 0.017453292522222223;
 constexpr double gpp = 0.5;
 constexpr double beta = 0.5;
 
@@ -210,18 +210,18 @@ rgba_map true_map(const roundtrip_case& c, const frame& sky)
     frame_map_view v;
     v.layout = c.kind;
     v.cm = s.cm_deg;
-    v.b0 = s.b0_deg * classic_deg;
-    v.delta = 80 * classic_deg;
+    v.b0 = s.b0_deg * deg_to_rad;
+    v.delta = 80 * deg_to_rad;
     for (size_t i = 0; i + 1 < c.args.size(); i++)
-        if (c.args[i] == "--delta") v.delta = std::stod(c.args[i + 1]) * classic_deg;
+        if (c.args[i] == "--delta") v.delta = std::stod(c.args[i + 1]) * deg_to_rad;
     v.gpp = gpp;
     v.beta = beta;
     v.disk = {s.xc,
               s.yc,
               s.ra,
               s.rp,
-              std::cos(s.posangle_deg * classic_deg),
-              std::sin(s.posangle_deg * classic_deg)};
+              std::cos(s.posangle_deg * deg_to_rad),
+              std::sin(s.posangle_deg * deg_to_rad)};
     v.sun_known = true;
     view_direction(v.cm, v.b0, s.sun_lat_deg, s.sun_west_lon_deg, v.sun);
     int w = 0, h = 0;

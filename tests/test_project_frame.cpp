@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "angles.h"
 #include "frame.h"
 #include "frame_sample.h"
 #include "project_frame.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-
-constexpr double deg = 0.017453292522222223;
 
 struct scene_frame {
     render::disk_scene scene;
@@ -51,11 +50,15 @@ frame_map_view view_of(const render::disk_scene& d, map_layout kind, double gpp)
     frame_map_view v;
     v.layout = kind;
     v.cm = d.cm_deg;
-    v.b0 = d.b0_deg * deg;
-    v.delta = 89 * deg;
+    v.b0 = d.b0_deg * deg_to_rad;
+    v.delta = 89 * deg_to_rad;
     v.gpp = gpp;
-    v.disk = {
-        d.xc, d.yc, d.ra, d.rp, std::cos(d.posangle_deg * deg), std::sin(d.posangle_deg * deg)};
+    v.disk = {d.xc,
+              d.yc,
+              d.ra,
+              d.rp,
+              std::cos(d.posangle_deg * deg_to_rad),
+              std::sin(d.posangle_deg * deg_to_rad)};
     v.sun_known = true;
     view_direction(v.cm, v.b0, d.sun_lat_deg, d.sun_west_lon_deg, v.sun);
     return v;

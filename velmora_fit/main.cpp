@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "angles.h"
 #include "fit_command_line.h"
 #include "fit_disk.h"
 #include "json_text.h"
@@ -18,7 +19,7 @@ struct limb_set {
 
 limb_set limb_of(const disk_fit& d)
 {
-    const double pa = d.pa_deg * (3.141592653589793 / 180);
+    const double pa = d.pa_deg * deg;
     const double c = std::cos(pa), s = std::sin(pa);
     return {d.x + d.ra * c, d.y - d.ra * s, d.x - d.ra * c, d.y + d.ra * s,
             d.x - d.rp * s, d.y - d.rp * c, d.x + d.rp * s, d.y + d.rp * c};

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "angles.h"
 #include "frame.h"
 #include "json_text.h"
 #include "map_disk.h"
@@ -28,9 +29,6 @@ using clock_type = std::chrono::steady_clock;
 
 // Largest map accepted: 2^28 pixels (2 GiB of 16-bit RGBA samples).
 constexpr double max_map_pixels = 268435456.0;
-
-// The classic programs' degree, 3.141592654 / 180.
-constexpr double classic_deg = 0.017453292522222223;
 
 struct run_context {
     map_options opt;
@@ -131,15 +129,14 @@ map_metadata record_of(const map_options& opt, const observation& g, const map_d
 frame_map_view make_view(const map_options& opt, const observation& g, const map_disk& d,
                          double gpp)
 {
-    const double deg = classic_deg;
     frame_map_view v;
     v.layout = opt.projection;
     v.cm = g.cm;
-    v.b0 = g.b0 * deg;
-    v.delta = opt.delta * deg;
+    v.b0 = g.b0 * deg_to_rad;
+    v.delta = opt.delta * deg_to_rad;
     v.gpp = gpp;
     v.beta = opt.beta;
-    const double pa = g.pa * deg;
+    const double pa = g.pa * deg_to_rad;
     v.disk = {d.x, d.y, d.ra, d.rp, std::cos(pa), std::sin(pa)};
     if (g.sun) {
         v.sun_known = true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "angles.h"
 #include "fit_disk.h"
 #include "planet_constants.h"
 #include "project_frame.h"
@@ -11,9 +12,6 @@
 
 namespace
 {
-
-// The classic programs' degree, 3.141592654 / 180.
-constexpr double classic_deg = 0.017453292522222223;
 
 // How far the fitted axis of an oblate disk may lie from the one used.
 constexpr double axis_tolerance_deg = 3;
@@ -30,7 +28,7 @@ double axis_difference(double a, double b)
 // times sin(2 (angle - pa)) around the disk.
 double axis_error_rms(const disk_fit& fit, double polar_ratio)
 {
-    return fit.ra * (1 - polar_ratio) * std::sin(axis_tolerance_deg * classic_deg) /
+    return fit.ra * (1 - polar_ratio) * std::sin(axis_tolerance_deg * deg_to_rad) /
            std::numbers::sqrt2;
 }
 
@@ -52,8 +50,8 @@ sun_on_frame sun_of(const observation& g)
     sun_on_frame sun;
     if (!g.sun) return sun;
     double s[3];
-    view_direction(g.cm, g.b0 * classic_deg, g.sun->lat, g.sun->lon, s);
-    const double pa = g.pa * classic_deg;
+    view_direction(g.cm, g.b0 * deg_to_rad, g.sun->lat, g.sun->lon, s);
+    const double pa = g.pa * deg_to_rad;
     sun.dx = s[0] * std::cos(pa) - s[1] * std::sin(pa);
     sun.dy = -s[0] * std::sin(pa) - s[1] * std::cos(pa);
     sun.phase_deg = std::acos(std::fmax(-1.0, std::fmin(1.0, s[2]))) * (180 / std::numbers::pi);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "angles.h"
+
 bool reference_equatorial_point(const equatorial_view& v, int map_width, int map_height, int i,
                                 int j, double& x5, double& y5, double& cl)
 {
@@ -12,8 +14,8 @@ bool reference_equatorial_point(const equatorial_view& v, int map_width, int map
     double dl2 = dl - 360;
     if (std::fabs(dl1) < std::fabs(dl)) dl = dl1;
     if (std::fabs(dl2) < std::fabs(dl)) dl = dl2;
-    double dl3 = dl * 0.017453292522222223;
-    double bm = -(i - map_height / 2) * gpp * 0.017453292522222223;
+    double dl3 = dl * deg_to_rad;
+    double bm = -(i - map_height / 2) * gpp * deg_to_rad;
     double x3 = std::cos(bm) * std::sin(dl3);
     double y3 = std::cos(b0) * std::sin(bm) + std::sin(b0) * std::cos(bm) * std::cos(dl3);
     double z3 = std::cos(b0) * std::cos(bm) * std::cos(dl3) - std::sin(b0) * std::sin(bm);
@@ -56,7 +58,7 @@ bool reference_polar_point(const polar_view& v, int size, int i, int j, double& 
     double row = i - c;
     double col = j - c;
     double colz = std::fabs(col) < 0.0001 ? 0.0001 : col;
-    double az = std::atan2(row, colz) * 57.29577950560105;
+    double az = std::atan2(row, colz) * rad_to_deg;
     if (v.nflag == -1) az = 360 - az;
     if (az < 0) az += 360;
     double dl = az - v.cm;
@@ -64,9 +66,9 @@ bool reference_polar_point(const polar_view& v, int size, int i, int j, double& 
     double dl2 = dl + 360;
     if (std::fabs(dl) > std::fabs(dl1)) dl = dl1;
     if (std::fabs(dl) > std::fabs(dl2)) dl = dl2;
-    double lm = -(dl * 0.017453292522222223);
+    double lm = -(dl * deg_to_rad);
     double radius = std::sqrt(col * col + row * row);
-    double bm = (90 - radius * v.gpp) * 0.017453292522222223;
+    double bm = (90 - radius * v.gpp) * deg_to_rad;
     if (v.nflag == -1) bm = -bm;
     double x3 = std::cos(bm) * std::sin(lm);
     double y3 = std::sin(bm) * std::cos(v.b0) + std::cos(bm) * std::sin(v.b0) * std::cos(lm);
