@@ -178,6 +178,8 @@ json_members metadata_members(const map_metadata& m)
     out.emplace_back("gpp", json_number(m.gpp));
     out.emplace_back("projection", json_string(layout_name(m.layout)));
     out.emplace_back("min_lat", optional_number(m.min_lat));
+    out.emplace_back("latitude", json_string(latitude_name(m.latitude)));
+    if (m.flattening) out.emplace_back("flattening", json_number(*m.flattening));
     if (f) {
         out.emplace_back("delta", json_number(f->delta));
         out.emplace_back("beta", json_number(f->beta));
@@ -223,7 +225,15 @@ bool parse_map_metadata(std::string_view text, map_metadata& out, std::string& w
             return r.fault("gpp missing or not positive");
         out.gpp = gpp->number;
     }
-    if (!r.optional(doc, "min_lat", -90, 90, "-90...+90", out.min_lat) ||
+    std::string latitude;
+    if (!r.text(doc, "latitude", latitude, "latitude is not a string")) return false;
+    if (!latitude.empty()) {
+        const auto l = latitude_from_name(latitude);
+        if (!l) return r.fault("unknown latitude " + latitude);
+        out.latitude = *l;
+    }
+    if (!r.optional(doc, "flattening", 0, 0.99, "0...0.99", out.flattening) ||
+        !r.optional(doc, "min_lat", -90, 90, "-90...+90", out.min_lat) ||
         !r.whole(doc, "width", 0, 1 << 30, out.width) ||
         !r.whole(doc, "height", 0, 1 << 30, out.height) ||
         !r.whole(doc, "depth", 8, 16, out.depth) ||

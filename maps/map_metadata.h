@@ -11,6 +11,7 @@
 #include "json_text.h"
 #include "map_layout.h"
 #include "observation.h"
+#include "spheroid.h"
 
 // Where the planet's disk lay on the frame, pixels of the frame as the sky
 // shows it.
@@ -36,6 +37,10 @@ struct map_metadata {
     map_layout layout = map_layout::equatorial;
     double gpp = 0;                 // degrees per map pixel; 0: unknown (360 / width)
     std::optional<double> min_lat;  // polar maps
+    // How the rows read latitude. A record without it is of a map made on
+    // the classic stretched sphere (the maps before the body model).
+    latitude_kind latitude = latitude_kind::classic;
+    std::optional<double> flattening;  // the body's true flattening, when known
     std::optional<frame_record> frame;
     int width = 0, height = 0, depth = 8;
     std::string version;  // "velmora_map 1.2"

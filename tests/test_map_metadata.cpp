@@ -18,6 +18,8 @@ map_metadata frame_map()
     m.layout = map_layout::north;
     m.gpp = 0.25;
     m.min_lat = 40;
+    m.latitude = latitude_kind::centric;
+    m.flattening = 0.06487;
     frame_record f;
     f.view.time_utc = "2026-12-24T03:12:24.000Z";
     f.view.time_source = "file name";
@@ -51,6 +53,8 @@ TEST(MapMetadata, WhatIsWrittenReadsBack)
     EXPECT_EQ(back.layout, m.layout);
     EXPECT_EQ(back.gpp, m.gpp);
     EXPECT_EQ(back.min_lat, m.min_lat);
+    EXPECT_EQ(back.latitude, m.latitude);
+    EXPECT_EQ(back.flattening, m.flattening);
     EXPECT_EQ(back.width, m.width);
     EXPECT_EQ(back.height, m.height);
     EXPECT_EQ(back.depth, m.depth);
@@ -113,6 +117,7 @@ TEST(MapMetadata, ShortRecordsAndUnknownMembers)
     EXPECT_EQ(m.frame->view.b0, -8);
     EXPECT_EQ(m.layout, map_layout::north);
     EXPECT_EQ(m.frame->delta, 80);
+    EXPECT_EQ(m.latitude, latitude_kind::classic);  // a map made before the body model
 }
 
 TEST(MapMetadata, RefusesWrongTypesAndRanges)
@@ -131,6 +136,8 @@ TEST(MapMetadata, RefusesWrongTypesAndRanges)
         {"{\"gpp\": \"1\"}", ": gpp missing or not positive"},
         {"{\"width\": 36.5}", ": width is not a whole number 0...1073741824"},
         {"{\"depth\": 12}", ": depth is not 8 or 16"},
+        {"{\"latitude\": \"geodetic\"}", ": unknown latitude geodetic"},
+        {"{\"flattening\": 1}", ": flattening missing or out of range 0...0.99"},
         {"{\"cm\": 361, \"b0\": 0}", ": cm missing or out of range 0...360"},
         {"{\"cm\": 10}", ": b0 missing or out of range -90...+90"},
         {"{\"cm\": 10, \"b0\": 91}", ": b0 missing or out of range -90...+90"},
