@@ -13,9 +13,10 @@ namespace
 
 bool scene_is_usable(const disk_scene& s)
 {
-    const double values[] = {s.xc,     s.yc,     s.ra,         s.rp,         s.posangle_deg,
-                             s.cm_deg, s.b0_deg, s.beta,       s.phase_deg,  s.sky,
-                             s.sky_gx, s.sky_gy, s.blur_sigma, s.noise_sigma};
+    const double values[] = {s.xc,     s.yc,        s.ra,         s.rp,          s.posangle_deg,
+                             s.cm_deg, s.b0_deg,    s.beta,       s.phase_deg,   s.sky,
+                             s.sky_gx, s.sky_gy,    s.blur_sigma, s.noise_sigma, s.minnaert_k,
+                             s.night,  s.fade_left, s.fade_right, s.fade_top,    s.fade_bottom};
     for (double v : values)
         if (!std::isfinite(v)) return false;
     for (const dark_disk& d : s.shadows)
@@ -25,7 +26,8 @@ bool scene_is_usable(const disk_scene& s)
             !std::isfinite(m.radius_deg) || !std::isfinite(m.depth))
             return false;
     return s.width > 0 && s.height > 0 && s.ra > 0.0 && s.rp > 0.0 && s.supersample >= 1 &&
-           s.blur_sigma >= 0.0 && s.noise_sigma >= 0.0;
+           s.blur_sigma >= 0.0 && s.noise_sigma >= 0.0 && s.minnaert_k >= 0.0 &&
+           s.fade_left >= 0.0 && s.fade_right >= 0.0 && s.fade_top >= 0.0 && s.fade_bottom >= 0.0;
 }
 
 unsigned char to_byte(double v)
@@ -106,14 +108,25 @@ void sample(double x, double y, const scene_view& sv, double out[3])
         out[0] = out[1] = out[2] = sky_level(sv.s, x, y);
         return;
     }
-    if (!is_lit(p, v) || in_shadow(sv.s, x, y)) {
+    if (in_shadow(sv.s, x, y)) {
         out[0] = out[1] = out[2] = 0.0;
+        return;
+    }
+    if (!is_lit(p, v)) {
+        out[0] = out[1] = out[2] = sv.s.night;
         return;
     }
     double planet[3];
     planet_from_view(p, v, planet);
     texture_rgb_planet(planet, out);
     double limb = (1.0 + v.beta * p.z3) / (1.0 + v.beta);
+    if (v.minnaert_k > 0.0) {
+        // mu^(k-1) grows without bound at the limb for k < 1: the sample's mu is kept above
+        // the millionth that no pixel of a real frame resolves.
+        const double mu0 = p.x3 * v.sun_x + p.y3 * v.sun_y + p.z3 * v.sun_z;
+        const double mu = std::max(p.z3, 1e-6);
+        limb = std::pow(mu0, v.minnaert_k) * std::pow(mu, v.minnaert_k - 1.0);
+    }
     if (!sv.marks.empty()) limb *= marking_factor(planet, sv.marks);
     for (int c = 0; c < 3; ++c) out[c] *= limb;
 }
@@ -212,6 +225,30 @@ double gaussian_noise(uint64_t seed, uint64_t i)
     return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * pi * v);
 }
 
+// How much of the light a stack of drifting frames keeps at x (or y): a linear ramp from 0 at
+// the edge to 1 at `near` px from the edge at 0 and `far` px from the one at size - 1.
+double coverage(double x, int size, double near, double far)
+{
+    double c = 1.0;
+    if (near > 0.0) c = std::min(c, (x + 0.5) / near);
+    if (far > 0.0) c = std::min(c, (size - 0.5 - x) / far);
+    return std::clamp(c, 0.0, 1.0);
+}
+
+void fade_edges(std::vector<double>& img, const disk_scene& s)
+{
+    if (s.fade_left == 0.0 && s.fade_right == 0.0 && s.fade_top == 0.0 && s.fade_bottom == 0.0)
+        return;
+    for (int y = 0; y < s.height; ++y) {
+        const double cy = coverage(y, s.height, s.fade_top, s.fade_bottom);
+        for (int x = 0; x < s.width; ++x) {
+            const double c = cy * coverage(x, s.width, s.fade_left, s.fade_right);
+            double* px = img.data() + (static_cast<std::size_t>(y) * s.width + x) * 3;
+            for (int k = 0; k < 3; ++k) px[k] *= c;
+        }
+    }
+}
+
 // The scene before rounding: 0...255 per sample.
 std::vector<double> render_linear(const disk_scene& s)
 {
@@ -234,6 +271,7 @@ std::vector<double> render_linear(const disk_scene& s)
                 shade_pixel(x, y, sv, img.data() + (static_cast<std::size_t>(y) * s.width + x) * 3);
         if (s.blur_sigma > 0.0) blur(img, s.width, s.height, b, s.blur_sigma);
     }
+    fade_edges(img, s);
     if (s.noise_sigma > 0.0)
         for (std::size_t i = 0; i < img.size(); ++i)
             img[i] += s.noise_sigma * gaussian_noise(s.noise_seed, i);

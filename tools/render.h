@@ -60,6 +60,13 @@ struct disk_scene {
     unsigned long long noise_seed = 1;   // the same seed gives the same noise
     std::vector<dark_disk> shadows;      // moon shadows: black on the planet
     std::vector<dark_marking> markings;  // dark spots on the planet's surface
+    // Minnaert's law in place of beta's when above 0: the lit side is texture * mu0^k mu^(k-1),
+    // mu0 and mu the cosines of the Sun's and the viewer's angle from the surface normal.
+    double minnaert_k = 0.0;
+    double night = 0.0;  // level of the unlit side of the disk, 0...255 (0: black)
+    // A stack of drifting frames: the whole frame (sky and planet) fades linearly to 0 over
+    // this many px at its left, right, top and bottom edge, where fewer frames overlapped.
+    double fade_left = 0.0, fade_right = 0.0, fade_top = 0.0, fade_bottom = 0.0;
 };
 
 // A point in the viewer frame; on the visible hemisphere z3 >= 0.
@@ -87,6 +94,7 @@ struct disk_view {
     double cos_b0, sin_b0;
     double sun_x, sun_y, sun_z;  // sun direction in the viewer frame
     double beta;
+    double minnaert_k;  // > 0: Minnaert's law instead of beta's
 };
 
 disk_view make_disk_view(const disk_scene& scene);
@@ -134,12 +142,14 @@ struct limb_points {
 limb_points disk_limb_points(const disk_scene& scene);
 
 // Renders the scene: width x height pixels, rows top-down, 3 bytes a pixel.
-// Each sub-sample is sky outside the disk, black (0) on the unlit side, and
-// texture * limb darkening on the lit side; their mean is rounded to nearest.
+// Each sub-sample is sky outside the disk, `night` (0 by default) on the unlit
+// side, and texture * limb darkening on the lit side; their mean is rounded to
+// nearest.
 // Empty when the scene is unusable (size or radii not positive, supersample
 // below 1, a value not finite).
-// With blur, each channel is convolved with the Gaussian after sampling; with noise, a
-// deterministic Gaussian value (seeded by noise_seed) is added to each sample before rounding.
+// With blur, each channel is convolved with the Gaussian after sampling, then faded at the
+// edges given; with noise, a deterministic Gaussian value (seeded by noise_seed) is added to
+// each sample before rounding.
 std::vector<unsigned char> render_disk(const disk_scene& scene);
 
 // The same scene at 16 bits: each sample v (0...255 before rounding) becomes v * 257 rounded

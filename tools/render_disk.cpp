@@ -18,6 +18,10 @@ constexpr const char* usage_text =
     "         [--phase DEG] [--supersample N] [--sky V] [--maxval 255|65535] [--grey]\n"
     "         [--sky-gradient GX,GY] [--blur SIGMA] [--noise SIGMA] [--seed N]\n"
     "         [--shadow X,Y,R]... [--marking LAT,LON,RADIUS,DEPTH]... [--depth 8|16]\n"
+    "         [--minnaert K] [--night V] [--fade LEFT,RIGHT,TOP,BOTTOM]\n"
+    "--minnaert K lights the disk by Minnaert's law mu0^k mu^(k-1) instead of --beta's; --night\n"
+    "V is the level of its unlit side; --fade makes the frame's edges fall off to black over\n"
+    "that many px, as a stack of drifting frames does.\n"
     "--depth 16 renders 16-bit samples (v * 257 before rounding); --maxval 65535 stores the\n"
     "8-bit samples at 16 bits.\n"
     "Prints the east, west, north and south limb points (x y) of the disk.\n";
@@ -94,10 +98,10 @@ bool read_centre(const char* text, double& x, double& y)
 bool takes_value(const std::string& flag)
 {
     static constexpr const char* flags[] = {
-        "--out",         "--size", "--centre", "--radius",       "--polar-radius",
-        "--posangle",    "--cm",   "--b0",     "--beta",         "--phase",
-        "--supersample", "--sky",  "--maxval", "--sky-gradient", "--blur",
-        "--noise",       "--seed", "--shadow", "--marking",      "--depth"};
+        "--out",     "--size",         "--centre",   "--radius", "--polar-radius", "--posangle",
+        "--cm",      "--b0",           "--beta",     "--phase",  "--supersample",  "--sky",
+        "--maxval",  "--sky-gradient", "--blur",     "--noise",  "--seed",         "--shadow",
+        "--marking", "--depth",        "--minnaert", "--night",  "--fade"};
     for (const char* f : flags)
         if (flag == f) return true;
     return false;
@@ -167,6 +171,17 @@ std::string read_flag(int argc, char** argv, int& i, options& o)
         double v[4];
         ok = read_list(value, v, 4);
         s.markings.push_back({v[0], v[1], v[2], v[3]});
+    } else if (flag == "--minnaert") {
+        ok = read_double(value, s.minnaert_k);
+    } else if (flag == "--night") {
+        ok = read_double(value, s.night);
+    } else if (flag == "--fade") {
+        double v[4];
+        ok = read_list(value, v, 4);
+        s.fade_left = v[0];
+        s.fade_right = v[1];
+        s.fade_top = v[2];
+        s.fade_bottom = v[3];
     } else if (flag == "--depth") {
         ok = read_int(value, o.depth);
     } else {  // --maxval
@@ -196,6 +211,10 @@ const char* complete_and_check(options& o)
     if (s.phase_deg < -180.0 || s.phase_deg > 180.0) return "--phase must lie within -180...180";
     if (s.supersample < 1 || s.supersample > 16) return "--supersample must lie within 1...16";
     if (s.sky < 0.0 || s.sky > 255.0) return "--sky must lie within 0...255";
+    if (s.minnaert_k < 0.0 || s.minnaert_k > 3.0) return "--minnaert must lie within 0...3";
+    if (s.night < 0.0 || s.night > 255.0) return "--night must lie within 0...255";
+    if (s.fade_left < 0.0 || s.fade_right < 0.0 || s.fade_top < 0.0 || s.fade_bottom < 0.0)
+        return "--fade widths must not be negative";
     if (o.enc.maxval != 255 && o.enc.maxval != 65535) return "--maxval must be 255 or 65535";
     if (o.depth != 8 && o.depth != 16) return "--depth must be 8 or 16";
     if (s.blur_sigma < 0.0 || s.blur_sigma > 50.0) return "--blur must lie within 0...50";

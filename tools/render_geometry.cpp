@@ -28,6 +28,7 @@ disk_view make_disk_view(const disk_scene& scene)
     v.sun_y = 0.0;
     v.sun_z = std::cos(phase);
     v.beta = scene.beta;
+    v.minnaert_k = scene.minnaert_k;
     if (scene.sun_at_point) {
         const view_point sun = view_from_surface(scene.sun_lat_deg, scene.sun_west_lon_deg, v);
         v.sun_x = sun.x3;

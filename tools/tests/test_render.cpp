@@ -446,6 +446,35 @@ TEST(Render, FrameEffects)
     EXPECT_NEAR(at(marked, 99, 79), 0.5 * at(plain, 99, 79), 1.0);
     EXPECT_EQ(at(marked, 130, 79), at(plain, 130, 79));  // 38 degrees from the centre
 
+    render::disk_scene mk = s;  // Minnaert's law: mu^(2k-1) at full phase, 1 at the centre
+    mk.minnaert_k = 1.1;
+    const std::vector<unsigned char> darkened = render::render_disk(mk);
+    EXPECT_EQ(at(darkened, 99, 79), at(plain, 99, 79));  // both laws are 1 at the centre
+    const double mu = std::sqrt(1 - 0.79 * 0.79);        // 39.5 px right of the centre
+    const double lin = (1 + 0.5 * mu) / 1.5;
+    EXPECT_NEAR(at(darkened, 139, 79), at(plain, 139, 79) / lin * std::pow(mu, 1.2), 1.5);
+    mk.phase_deg = 60;  // mu0 = 0.79 sin 60 + mu cos 60 there
+    const double mu0 = 0.79 * std::sin(60 * deg) + mu * 0.5;
+    EXPECT_NEAR(at(render::render_disk(mk), 139, 79),
+                at(plain, 139, 79) / lin * std::pow(mu0, 1.1) * std::pow(mu, 0.1), 1.5);
+
+    render::disk_scene night = s;  // the unlit side at its own level, the sky unchanged
+    night.phase_deg = 90;
+    night.night = 14;
+    const std::vector<unsigned char> glowing = render::render_disk(night);
+    EXPECT_EQ(at(glowing, 70, 79), 14);
+    EXPECT_EQ(at(glowing, 10, 79), 10);
+    EXPECT_EQ(at(glowing, 130, 79), at(plain, 130, 79));
+
+    render::disk_scene fade = s;  // a stack's edge: the light falls linearly to 0 at the border
+    fade.fade_left = 40;
+    fade.fade_bottom = 20;
+    const std::vector<unsigned char> faded = render::render_disk(fade);
+    EXPECT_EQ(at(faded, 19, 40), 5);  // (19.5 / 40) of 10
+    EXPECT_EQ(at(faded, 60, 40), 10);
+    EXPECT_EQ(at(faded, 100, 154), 3);  // 5.5 / 20 of 10 at row 154 of 160
+    EXPECT_EQ(at(faded, 99, 79), at(plain, 99, 79));
+
     const std::vector<unsigned short> deep = render::render_disk16(s);
     ASSERT_EQ(deep.size(), plain.size());
     bool finer = false;
