@@ -3,43 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "linear_solve.h"
 #include "parallel_rows.h"
-
-namespace
-{
-
-// Solves a x = b for a small dense system by Gaussian elimination with
-// partial pivoting; a is n x n, row-major.
-std::vector<double> solve_dense(std::vector<double> a, std::vector<double> b)
-{
-    const size_t n = b.size();
-    for (size_t col = 0; col < n; col++) {
-        size_t pivot = col;
-        for (size_t r = col + 1; r < n; r++)
-            if (std::fabs(a[r * n + col]) > std::fabs(a[pivot * n + col])) pivot = r;
-        if (pivot != col) {
-            for (size_t c = 0; c < n; c++) std::swap(a[col * n + c], a[pivot * n + c]);
-            std::swap(b[col], b[pivot]);
-        }
-        const double d = a[col * n + col];
-        if (d == 0) continue;
-        for (size_t r = col + 1; r < n; r++) {
-            const double f = a[r * n + col] / d;
-            if (f == 0) continue;
-            for (size_t c = col; c < n; c++) a[r * n + c] -= f * a[col * n + c];
-            b[r] -= f * b[col];
-        }
-    }
-    std::vector<double> x(n, 0.0);
-    for (size_t r = n; r-- > 0;) {
-        double s = b[r];
-        for (size_t c = r + 1; c < n; c++) s -= a[r * n + c] * x[c];
-        x[r] = a[r * n + r] != 0 ? s / a[r * n + r] : 0;
-    }
-    return x;
-}
-
-}  // namespace
 
 void summarize_blocks(const map_raster& map, const row_weights_fn& weigh, block_summary& out,
                       int threads)
@@ -134,7 +99,8 @@ balance_fit fit_gains(const std::vector<block_summary>& maps, double min_level)
             for (size_t l = 0; l < n; l++) a[k * n + l] += diag / n;
             a[k * n + k] += 1e-9 * diag;
         }
-        std::vector<double> x = solve_dense(std::move(a), rhs[c]);
+        std::vector<double> x(n, 0.0);  // every gain 1, should the system be singular
+        solve_linear(std::move(a), rhs[c], x);
         double mean = 0;
         for (double v : x) mean += v;
         mean /= n;

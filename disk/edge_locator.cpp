@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "linear_solve.h"
+
 namespace
 {
 
@@ -67,26 +69,19 @@ double peak_position(const std::vector<double>& fall, int k, double width)
         if (fall[i] > fall[top]) top = i;
     const int reach = std::max(1, static_cast<int>(0.5 * width / step));
     const int a = std::max(0, top - reach), b = std::min(n - 1, top + reach);
-    // Parabola f = c0 + c1 u + c2 u^2 in u = i - top.
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
+    // Parabola f = c0 + c1 u + c2 u^2 in u = i - top, by its normal equations.
+    std::array<std::array<double, 3>, 3> m{};
+    std::array<double, 3> t{};
     for (int i = a; i <= b; ++i) {
-        const double u = i - top, u2 = u * u;
-        s0 += 1;
-        s1 += u;
-        s2 += u2;
-        s3 += u2 * u;
-        s4 += u2 * u2;
-        t0 += fall[i];
-        t1 += fall[i] * u;
-        t2 += fall[i] * u2;
+        const double u = i - top, f[3] = {1, u, u * u};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) m[r][c] += f[r] * f[c];
+            t[r] += f[r] * fall[i];
+        }
     }
-    const double det =
-        s0 * (s2 * s4 - s3 * s3) - s1 * (s1 * s4 - s3 * s2) + s2 * (s1 * s3 - s2 * s2);
-    if (!(std::fabs(det) > 0)) return top * step;
-    const double c1 =
-        (s0 * (t1 * s4 - s3 * t2) - t0 * (s1 * s4 - s3 * s2) + s2 * (s1 * t2 - t1 * s2)) / det;
-    const double c2 =
-        (s0 * (s2 * t2 - t1 * s3) - s1 * (s1 * t2 - t1 * s2) + t0 * (s1 * s3 - s2 * s2)) / det;
+    std::array<double, 3> coef{};
+    if (!solve_linear(m, t, 3, coef)) return top * step;
+    const double c1 = coef[1], c2 = coef[2];
     if (!(c2 < 0)) return top * step;
     const double u =
         std::clamp(-c1 / (2 * c2), static_cast<double>(a - top), static_cast<double>(b - top));

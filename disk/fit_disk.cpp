@@ -2,6 +2,7 @@
 #include "fit_disk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "edge_bias.h"
 #include "limb_ellipse.h"
 #include "limb_profiles.h"
+#include "linear_solve.h"
 #include "sky_estimate.h"
 
 namespace
@@ -86,7 +88,8 @@ double limb_darkening(const std::vector<limb_point>& pts, const std::vector<char
 // right, so a least-squares fit of cos 2 theta and sin 2 theta gives the axes and pa.
 ellipse harmonic_start(const std::vector<point2>& pts, const ellipse& circle, double reach)
 {
-    double s[3][3] = {}, t[3] = {};
+    std::array<std::array<double, 3>, 3> s{};
+    std::array<double, 3> t{};
     for (const point2& p : pts) {
         const double r = radial_residual(circle, p);
         if (std::fabs(r) > reach) continue;
@@ -97,22 +100,9 @@ ellipse harmonic_start(const std::vector<point2>& pts, const ellipse& circle, do
             t[i] += f[i] * r;
         }
     }
-    // 3 x 3 by Cramer's rule
-    auto det3 = [](const double m[3][3]) {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    const double d = det3(s);
     ellipse e = circle;
-    if (!(std::fabs(d) > 0)) return e;
-    double c[3];
-    for (int k = 0; k < 3; ++k) {
-        double m[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) m[i][j] = j == k ? t[i] : s[i][j];
-        c[k] = det3(m) / d;
-    }
+    std::array<double, 3> c{};
+    if (!solve_linear(s, t, 3, c)) return e;
     const double amplitude = std::min(std::hypot(c[1], c[2]), 0.3 * circle.ra);
     e.ra = circle.ra + c[0] + amplitude;
     e.rp = circle.ra + c[0] - amplitude;
@@ -171,10 +161,9 @@ bool centrally_symmetric(const std::vector<point2>& pts, const outline_fit& f, d
         rr += r * r;
         ++n;
     }
-    const double det = cc * ss - cs * cs;
-    if (n < 20 || !(det > 0)) return true;
-    const double a = (rc * ss - rs * cs) / det, b = (rs * cc - rc * cs) / det;
-    const double amplitude = std::hypot(a, b);
+    std::array<double, 2> ab{};
+    if (n < 20 || !solve_linear<2>({{{cc, cs}, {cs, ss}}}, {rc, rs}, 2, ab)) return true;
+    const double amplitude = std::hypot(ab[0], ab[1]);
     const double perimeter = pi * (f.e.ra + f.e.rp);
     const double independent = std::max(8.0, perimeter / std::max(1.0, width));
     const double sigma = std::sqrt(rr / n) * std::sqrt(2.0 / independent);

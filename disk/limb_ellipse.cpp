@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "linear_solve.h"
+
 namespace
 {
 
@@ -69,28 +71,9 @@ ellipse ellipse_of(const vec& p, const ellipse& start, outline_model m)
     return e;
 }
 
-// Solves a x = b for the first n unknowns by elimination with partial pivoting.
-bool solve(mat a, vec b, int n, vec& x)
+bool solve(const mat& a, const vec& b, int n, vec& x)
 {
-    for (int c = 0; c < n; ++c) {
-        int piv = c;
-        for (int r = c + 1; r < n; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
-        if (!(std::fabs(a[piv][c]) > 0)) return false;
-        std::swap(a[c], a[piv]);
-        std::swap(b[c], b[piv]);
-        for (int r = c + 1; r < n; ++r) {
-            const double f = a[r][c] / a[c][c];
-            for (int k = c; k < n; ++k) a[r][k] -= f * a[c][k];
-            b[r] -= f * b[c];
-        }
-    }
-    for (int c = n - 1; c >= 0; --c) {
-        double s = b[c];
-        for (int k = c + 1; k < n; ++k) s -= a[c][k] * x[k];
-        x[c] = s / a[c][c];
-    }
-    return true;
+    return solve_linear(a, b, static_cast<std::size_t>(n), x);
 }
 
 // An ellipse ready for many residuals: its trigonometry worked out once.

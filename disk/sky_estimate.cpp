@@ -2,10 +2,12 @@
 #include "sky_estimate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "frame_luminance.h"
+#include "linear_solve.h"
 
 namespace
 {
@@ -62,24 +64,22 @@ bool fit_plane(const std::vector<sky_sample>& s, const std::vector<char>& use, s
         syv += y * v;
     }
     if (n < 3) return false;
-    // Normal equations of v = a + b x + c y, solved by Cramer's rule.
+    // Normal equations of v = a + b x + c y; samples on one line leave the gradient across it
+    // undetermined, and the level is their mean.
     const double a11 = n, a12 = sx, a13 = sy, a22 = sxx, a23 = sxy, a33 = syy;
     const double det = a11 * (a22 * a33 - a23 * a23) - a12 * (a12 * a33 - a23 * a13) +
                        a13 * (a12 * a23 - a22 * a13);
-    if (!(std::fabs(det) > 1e-12 * n * n * n)) {
+    std::array<double, 3> abc{};
+    if (!(std::fabs(det) > 1e-12 * n * n * n) ||
+        !solve_linear<3>({{{a11, a12, a13}, {a12, a22, a23}, {a13, a23, a33}}}, {sv, sxv, syv}, 3,
+                         abc)) {
         m.level = sv / n;
         m.gx = m.gy = 0;
         return true;
     }
-    const double da = sv * (a22 * a33 - a23 * a23) - a12 * (sxv * a33 - a23 * syv) +
-                      a13 * (sxv * a23 - a22 * syv);
-    const double db = a11 * (sxv * a33 - a23 * syv) - sv * (a12 * a33 - a23 * a13) +
-                      a13 * (a12 * syv - sxv * a13);
-    const double dc = a11 * (a22 * syv - sxv * a23) - a12 * (a12 * syv - sxv * a13) +
-                      sv * (a12 * a23 - a22 * a13);
-    m.level = da / det;
-    m.gx = db / det;
-    m.gy = dc / det;
+    m.level = abc[0];
+    m.gx = abc[1];
+    m.gy = abc[2];
     return true;
 }
 
