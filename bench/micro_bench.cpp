@@ -1,7 +1,7 @@
 // Micro-benchmarks of the steps of a mapping run on the scenes of the
 // whole-program table: a 4000 x 3000 image with a disk of radius 1400 px.
 // The counter per_pixel is seconds per pixel handled (image pixels for the
-// reader, the segmentation and a new store, map pixels for the projections,
+// reader, the centroid of the bright pixels and a new store, map pixels for the projections,
 // the writer and the polar trigonometry).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bright_centroid.h"
 #include "cli.h"
 #include "parallel_rows.h"
 #include "ppm_read.h"
@@ -19,7 +20,6 @@
 #include "project_polar.h"
 #include "render.h"
 #include "rgb_image.h"
-#include "segment.h"
 
 namespace
 {
@@ -112,17 +112,17 @@ void BM_read_ppm_16bit(benchmark::State& state)
 BENCHMARK(BM_read_ppm_8bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_ppm_16bit)->Unit(benchmark::kMillisecond);
 
-void BM_segment_disk(benchmark::State& state)
+void BM_bright_centroid(benchmark::State& state)
 {
     const rgb_image& img = full_disk().img;
     for (auto _ : state) {
         double xq = 0, yq = 0;
-        benchmark::DoNotOptimize(segment_disk(img, 30, xq, yq));
+        benchmark::DoNotOptimize(bright_centroid(img, 30, xq, yq));
         benchmark::DoNotOptimize(xq);
     }
     set_per_pixel(state, double(image_width) * image_height);
 }
-BENCHMARK(BM_segment_disk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bright_centroid)->Unit(benchmark::kMillisecond);
 
 equatorial_view equatorial_bench_view(double gpp)
 {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bright_centroid.h"
 #include "fit_disk.h"
 #include "render.h"
 #include "rgb_image.h"
-#include "segment.h"
 #include "walk_to_limb.h"
 
 namespace
@@ -47,7 +47,7 @@ classic_measure classic_of(const render::disk_scene& s, double ithr)
     const std::vector<unsigned char> raster = render::render_disk(s);
     const rgb_image img = make_rgb_image(s.width, s.height);
     std::copy(raster.begin(), raster.end(), rgb_raster(img));
-    if (segment_disk(img, ithr, m.x, m.y)) {
+    if (bright_centroid(img, ithr, m.x, m.y)) {
         double rh[4];
         m.ok = true;
         for (int k = 0; k < 4; ++k) {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "bright_centroid.h"
 #include "brightness.h"
 #include "cli.h"
 #include "disk_geometry.h"
 #include "fixtures.h"
-#include "limb_walk.h"
-#include "segment.h"
+#include "polar_axis_walk.h"
 
 TEST(Brightness, IsStrictlyAboveTheThresholdOnTheChannelMean)
 {
@@ -31,10 +31,10 @@ TEST(Segmentation, CentroidIsTheMeanPositionOfBrightPixels)
 {
     rgb_image img = make_rgb_image(12, 25);
     double xq = -1, yq = -1;
-    EXPECT_FALSE(segment_disk(img, 0, xq, yq));  // black is never bright
+    EXPECT_FALSE(bright_centroid(img, 0, xq, yq));  // black is never bright
 
     img[20][10][1] = 1;
-    ASSERT_TRUE(segment_disk(img, 0, xq, yq));
+    ASSERT_TRUE(bright_centroid(img, 0, xq, yq));
     EXPECT_EQ(xq, 10.0);
     EXPECT_EQ(yq, 20.0);
 
@@ -42,10 +42,10 @@ TEST(Segmentation, CentroidIsTheMeanPositionOfBrightPixels)
     img[0][0][0] = 200;  // border pixels count too
     img[1][3][2] = 200;
     img[5][5][0] = 150;  // sum 150: intensity 50, not above 50
-    ASSERT_TRUE(segment_disk(img, 50, xq, yq));
+    ASSERT_TRUE(bright_centroid(img, 50, xq, yq));
     EXPECT_EQ(xq, 1.5);
     EXPECT_EQ(yq, 0.5);
-    EXPECT_FALSE(segment_disk(img, 255, xq, yq));
+    EXPECT_FALSE(bright_centroid(img, 255, xq, yq));
 }
 
 TEST(EastWestGeometry, OrdersAndChecksTheLimbPoints)
@@ -188,26 +188,26 @@ TEST(LimbWalk, FindsTheLimbBothWaysAlongThePolarAxis)
 {
     rgb_image img = store_from_raster(200, 300, disk_raster(200, 300, 100, 150, 80, 200));
     unsigned char rgb[3] = {0, 0, 0};
-    limb_walk_result walk;
-    ASSERT_TRUE(limb_walk(img, 100, 150, 0, 40, rgb, walk));
+    polar_walk walk;
+    ASSERT_TRUE(walk_polar_axis(img, 100, 150, 0, 40, rgb, walk));
     EXPECT_NEAR(walk.rp, 80, 0.6);
     EXPECT_NEAR(walk.xq, 100, 1e-6);
     EXPECT_NEAR(walk.yq, 150, 0.1);
 
     // Started off centre along the axis, it still finds the same two limbs.
-    limb_walk_result off;
-    ASSERT_TRUE(limb_walk(img, 100, 120, 0, 40, rgb, off));
+    polar_walk off;
+    ASSERT_TRUE(walk_polar_axis(img, 100, 120, 0, 40, rgb, off));
     EXPECT_NEAR(off.rp, walk.rp, 0.11);
     EXPECT_NEAR(off.yq, walk.yq, 0.11);
 
     // A dark start ends each walk after one step.
-    limb_walk_result dark;
-    ASSERT_TRUE(limb_walk(img, 10, 10, 0.3, 40, rgb, dark));
+    polar_walk dark;
+    ASSERT_TRUE(walk_polar_axis(img, 10, 10, 0.3, 40, rgb, dark));
     EXPECT_EQ(dark.rp, 0.1);
     EXPECT_NEAR(dark.xq, 10, 1e-9);
     EXPECT_NEAR(dark.yq, 10, 1e-9);
 
     // A disk cut by the border on the axis: no limb.
     rgb_image cut = store_from_raster(200, 300, disk_raster(200, 300, 100, 60, 80, 200));
-    EXPECT_FALSE(limb_walk(cut, 100, 60, 0, 40, rgb, walk));
+    EXPECT_FALSE(walk_polar_axis(cut, 100, 60, 0, 40, rgb, walk));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bright_centroid.h"
 #include "disk_geometry.h"
 #include "ephemeris.h"
 #include "image_files.h"
@@ -20,7 +21,6 @@
 #include "rgb_image.h"
 #include "roundtrip.h"
 #include "run_program.h"
-#include "segment.h"
 #include "time_scales.h"
 #include "utc_time.h"
 
@@ -341,7 +341,7 @@ TEST(MapCommandLine, EquatorialMapEqualsVelmorasMap)
     std::copy(rgb.begin(), rgb.end(), rgb_raster(store));
     const double ithr = 20;
     double xq = 0, yq = 0;
-    ASSERT_TRUE(segment_disk(store, ithr, xq, yq));
+    ASSERT_TRUE(bright_centroid(store, ithr, xq, yq));
     char level[64];
     std::snprintf(level, sizeof level, "%.17g", yq);
     const std::string east = decimal(limb.east.x), west = decimal(limb.west.x), ly = level;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bright_centroid.h"
 #include "cli.h"
 #include "disk_geometry.h"
 #include "expect_run.h"
@@ -16,7 +17,6 @@
 #include "program_args.h"
 #include "reference.h"
 #include "run_program.h"
-#include "segment.h"
 
 namespace
 {
@@ -564,7 +564,7 @@ TEST(VelmoraRun, WritesExactlyTheMapTheFormulasGive)
     const auto raster = coloured_disk_raster();
     rgb_image img = store_from_raster(120, 100, raster);
     double xq, yq;
-    ASSERT_TRUE(segment_disk(img, 30, xq, yq));
+    ASSERT_TRUE(bright_centroid(img, 30, xq, yq));
     disk_radii disk;
     disk.posangle = eastwest_posangle(xq, yq, 100, 50, 20, 51);
     unsigned char rgb[3] = {0, 0, 0};

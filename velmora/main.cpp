@@ -1,6 +1,7 @@
 // velmora: equatorial map of a planet from an image of its fully lit disk.
 #include <cstdio>
 
+#include "bright_centroid.h"
 #include "cli.h"
 #include "disk_geometry.h"
 #include "equatorial_cli.h"
@@ -8,7 +9,6 @@
 #include "project_equatorial.h"
 #include "rgb_image.h"
 #include "run_io.h"
-#include "segment.h"
 
 namespace
 {
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     if (!map) return 1;
 
     double xq, yq;
-    if (!segment_disk(img, ithr, xq, yq))
+    if (!bright_centroid(img, ithr, xq, yq))
         return fail_run("Image has no sufficiently bright pixels.\n");
     std::printf("centroid of planet disk: x = %5.1f   y = %5.1f\n", xq, yq);
 

@@ -6,8 +6,8 @@
 #include "brightness.h"
 #include "cli.h"
 #include "equatorial_cli.h"
-#include "limb_walk.h"
 #include "parallel_rows.h"
+#include "polar_axis_walk.h"
 #include "project_equatorial.h"
 #include "rgb_image.h"
 #include "run_io.h"
@@ -66,8 +66,8 @@ int main(int argc, char** argv)
     double rp;
     if (bilin_intp(img, xq, yq, rgb) && brightness::is_bright(rgb, ithr)) {
         std::printf("Phase is larger than 50 percent.\n");
-        limb_walk_result walk;
-        if (!limb_walk(img, xq, yq, posangle, ithr, rgb, walk))
+        polar_walk walk;
+        if (!walk_polar_axis(img, xq, yq, posangle, ithr, rgb, walk))
             return fail_run("Limb of the planet disk could not be detected.\n");
         rp = walk.rp;
         xq = walk.xq;

@@ -5,8 +5,8 @@
 
 #include "brightness.h"
 #include "cli.h"
-#include "limb_walk.h"
 #include "parallel_rows.h"
+#include "polar_axis_walk.h"
 #include "project_polar.h"
 #include "rgb_image.h"
 #include "run_io.h"
@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     // midpoint the sampler can't reach counts as dark.
     double rp, xq, yq;
     if (bilin_intp(img, xh0, yh0, rgb) && brightness::is_bright(rgb, v[ITHR])) {
-        limb_walk_result walk;
-        if (!limb_walk(img, xh0, yh0, posangle, v[ITHR], rgb, walk))
+        polar_walk walk;
+        if (!walk_polar_axis(img, xh0, yh0, posangle, v[ITHR], rgb, walk))
             return fail_run("Limb of the planet disk could not be detected.\n");
         rp = walk.rp;
         xq = walk.xq;

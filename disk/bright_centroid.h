@@ -4,4 +4,4 @@
 #include "rgb_image.h"
 
 // False when no pixel is bright; otherwise sets xq (column) and yq (row).
-bool segment_disk(const rgb_image& img, double ithr, double& xq, double& yq);
+bool bright_centroid(const rgb_image& img, double ithr, double& xq, double& yq);

@@ -9,7 +9,7 @@
 // of the arctangent, with the sign of xls - xln.
 double polar_axis_angle(double xln, double yln, double xls, double yls);
 
-struct limb_walk_result {
+struct polar_walk {
     double rp = 0;  // half the distance of the two limb positions found
     double xq = 0;  // their midpoint: the refined centre
     double yq = 0;
@@ -19,5 +19,5 @@ struct limb_walk_result {
 // image, then the other way, each until a sample is no longer brighter than
 // ithr. False when a walk leaves the image still on the bright disk (the
 // second walk then doesn't run).
-bool limb_walk(const rgb_image& img, double xh0, double yh0, double posangle, double ithr,
-               unsigned char rgb[3], limb_walk_result& result);
+bool walk_polar_axis(const rgb_image& img, double xh0, double yh0, double posangle, double ithr,
+                     unsigned char rgb[3], polar_walk& result);

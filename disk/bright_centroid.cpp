@@ -1,8 +1,8 @@
-#include "segment.h"
+#include "bright_centroid.h"
 
 #include "brightness.h"
 
-bool segment_disk(const rgb_image& img, double ithr, double& xq, double& yq)
+bool bright_centroid(const rgb_image& img, double ithr, double& xq, double& yq)
 {
     using brightness::one_third;
     const int width = img.width;

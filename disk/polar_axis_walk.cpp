@@ -1,4 +1,4 @@
-#include "limb_walk.h"
+#include "polar_axis_walk.h"
 
 #include <cmath>
 
@@ -12,8 +12,8 @@ double polar_axis_angle(double xln, double yln, double xls, double yls)
     return std::atan((xls - xln) / dy);
 }
 
-bool limb_walk(const rgb_image& img, double xh0, double yh0, double posangle, double ithr,
-               unsigned char rgb[3], limb_walk_result& result)
+bool walk_polar_axis(const rgb_image& img, double xh0, double yh0, double posangle, double ithr,
+                     unsigned char rgb[3], polar_walk& result)
 {
     limb_ray ray[2];
     for (int i = 0; i < 2; i++) {
