@@ -3,8 +3,8 @@
 //   map_floor scene OUT.tif   a 4000 x 3000 16-bit RGB TIFF of a full disk (radius 1400 px)
 //   map_floor floor IMG MAP.png
 //       what mapping IMG to MAP.png costs at the least: decoding IMG into a
-//       frame, and encoding a PNG of MAP.png's size and samples with the map
-//       writer's settings; prints the seconds the two take (MAP.png itself is
+//       frame, and encoding a PNG of MAP.png's size and samples with libpng
+//       on one thread; prints the seconds the two take (MAP.png itself is
 //       read beforehand, untimed).
 #include <png.h>
 #include <tiffio.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "frame.h"
-#include "png_write.h"
+#include "libpng_encode.h"
 #include "read_image.h"
 #include "render.h"
 
@@ -114,7 +114,7 @@ int floor_time(const char* img, const char* map)
     }
     std::FILE* o = std::fopen(out.c_str(), "wb");
     // Flushed to the disk, as velmora_map's atomic replacement does.
-    if (!o || !write_png(o, width, height, 16, 4, samples.data()) || std::fflush(o) != 0 ||
+    if (!o || !libpng_encode(o, width, height, 16, 4, samples.data()) || std::fflush(o) != 0 ||
         fsync(fileno(o)) != 0 || std::fclose(o) != 0)
         return 1;
     const double seconds =

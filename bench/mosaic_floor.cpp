@@ -1,14 +1,14 @@
 // mosaic_floor RESULT MAP...: what combining the maps has to pay at the
 // least: decoding every map once (with the no-data mask, as the mosaic reads
-// them) and encoding a PNG of the result's size and content with the same
-// settings. Prints the seconds of the two steps together; the result is read
+// them) and encoding a PNG of the result's size and content with libpng on
+// one thread. Prints the seconds of the two steps together; the result is read
 // first, outside the timing, and its copy is written to RESULT.floor.png.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "png_write.h"
+#include "libpng_encode.h"
 #include "read_map_image.h"
 
 int main(int argc, char** argv)
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     const std::string out = std::string(argv[1]) + ".floor.png";
     std::FILE* f = std::fopen(out.c_str(), "wb");
     if (f == nullptr) return 1;
-    const bool ok = write_png(f, width, height, depth, 4, samples.data());
+    const bool ok = libpng_encode(f, width, height, depth, 4, samples.data());
     if (std::fclose(f) != 0 || !ok) return 1;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

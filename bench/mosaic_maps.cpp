@@ -32,7 +32,7 @@ bool write_map(const std::string& path, const rgb_image& map, int depth)
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const bool ok = write_png(f, map.width, map.height, depth, 4, samples.data());
+    const bool ok = write_png(f, map.width, map.height, depth, 4, samples.data(), thread_count(0));
     return std::fclose(f) == 0 && ok;
 }
 

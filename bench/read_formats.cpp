@@ -200,7 +200,7 @@ int main(int argc, char** argv)
     bool written = write_tiff(files[0].path, s, COMPRESSION_NONE) &&
                    write_tiff(files[1].path, s, COMPRESSION_LZW);
     std::FILE* png = std::fopen(files[2].path.c_str(), "wb");
-    written = written && png != nullptr && write_png(png, width, height, 16, 3, s.data());
+    written = written && png != nullptr && write_png(png, width, height, 16, 3, s.data(), 1);
     if (png != nullptr) std::fclose(png);
     if (!written) {
         std::fputs("read_formats: cannot write the test files\n", stderr);

@@ -1,12 +1,19 @@
-// Writing a PNG file: 8 or 16-bit grey, RGB or RGBA, with fixed fast settings
-// so that the same samples always give the same bytes.
+// Writing a PNG file: 8 or 16-bit grey, grey and alpha, RGB or RGBA, with
+// fixed fast settings so that the same samples always give the same bytes.
+//
+// The image data is cut into bands of rows fixed by the image's size alone,
+// each filtered and deflated on its own (on as many threads as there are),
+// and the bands' streams joined into the one zlib stream of the file: the
+// bytes are the same for any number of threads.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 // Writes width x height pixels of `channels` interleaved samples (1 grey,
-// 3 RGB, 4 RGBA), rows top-down, each on 0...255 for depth 8 or 0...65535
-// for depth 16. False when the parameters are invalid or a write fails.
+// 2 grey and alpha, 3 RGB, 4 RGBA), rows top-down, each on 0...255 for depth
+// 8 or 0...65535 for depth 16, compressing on up to `threads` threads. False
+// when the parameters are invalid, memory runs out or a write fails (the
+// file then holds an unfinished PNG).
 bool write_png(std::FILE* f, int width, int height, int depth, int channels,
-               const uint16_t* samples);
+               const uint16_t* samples, int threads);

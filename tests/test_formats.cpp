@@ -376,7 +376,7 @@ TEST(PngWriter, WritesWhatTheReaderReadsBackAtEveryDepthAndChannelCount)
             std::string bytes[2];
             for (std::string& b : bytes) {
                 std::FILE* f = std::fopen((dir + "/out.png").c_str(), "wb");
-                ASSERT_TRUE(write_png(f, W, H, depth, channels, samples.data())) << what;
+                ASSERT_TRUE(write_png(f, W, H, depth, channels, samples.data(), 2)) << what;
                 std::fclose(f);
                 b = read_file(dir + "/out.png");
             }
@@ -398,15 +398,15 @@ TEST(PngWriter, WritesWhatTheReaderReadsBackAtEveryDepthAndChannelCount)
     }
     std::FILE* f = std::fopen((dir + "/bad.png").c_str(), "wb");
     const uint16_t one[4] = {};
-    EXPECT_FALSE(write_png(f, 1, 1, 12, 3, one));
-    EXPECT_FALSE(write_png(f, 1, 1, 8, 2, one));
-    EXPECT_FALSE(write_png(f, 0, 1, 8, 3, one));
+    EXPECT_FALSE(write_png(f, 1, 1, 12, 3, one, 1));
+    EXPECT_FALSE(write_png(f, 1, 1, 8, 5, one, 1));
+    EXPECT_FALSE(write_png(f, 0, 1, 8, 3, one, 1));
     std::fclose(f);
     // A device with no room: the failed write must come back as false.
     std::FILE* full = std::fopen("/dev/full", "wb");
     if (full != nullptr) {
         const std::vector<uint16_t> samples(static_cast<size_t>(W) * H * 3, 7);
-        EXPECT_FALSE(write_png(full, W, H, 16, 3, samples.data()));
+        EXPECT_FALSE(write_png(full, W, H, 16, 3, samples.data(), 2));
         std::fclose(full);
     }
 }

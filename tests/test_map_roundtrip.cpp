@@ -195,7 +195,7 @@ bool write_frame(const std::string& path, const frame& f)
     if (!out) return false;
     bool ok = true;
     if (f.depth == 16) {
-        ok = write_png(out, f.width, f.height, 16, 3, f.rgb.data());
+        ok = write_png(out, f.width, f.height, 16, 3, f.rgb.data(), 4);
     } else {
         std::fprintf(out, "P6\n%d %d\n255\n", f.width, f.height);
         for (uint16_t v : f.rgb) ok = ok && std::fputc(v / 257, out) != EOF;

@@ -429,7 +429,7 @@ std::string png_copy(const std::string& ppm, const std::string& png, int depth)
     std::FILE* f = std::fopen(png.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return png;
-    EXPECT_TRUE(write_png(f, m.pixels.width, m.pixels.height, depth, 4, samples.data()));
+    EXPECT_TRUE(write_png(f, m.pixels.width, m.pixels.height, depth, 4, samples.data(), 4));
     std::fclose(f);
     return png;
 }

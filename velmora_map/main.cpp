@@ -205,7 +205,7 @@ int run(run_context& ctx)
     if (map.width == 0) return fail(ctx, "Memory allocation failed.\n");
 
     json_members members = metadata_members(record_of(opt, g, disk, gpp, width, height, depth));
-    if (!write_map_file(opt.mapfile, opt.format, map, message)) return fail(ctx, message);
+    if (!write_map_file(opt.mapfile, opt.format, map, threads, message)) return fail(ctx, message);
     if (!write_text_file(sidecar, json_object(members) + "\n", message)) {
         std::remove(opt.mapfile.c_str());
         return fail(ctx, message);

@@ -31,14 +31,14 @@ rgb_image rgb_of(const rgba_map& map)
 
 }  // namespace
 
-bool write_map_file(const std::string& path, map_format format, const rgba_map& map,
+bool write_map_file(const std::string& path, map_format format, const rgba_map& map, int threads,
                     std::string& message)
 {
     if (format == map_format::png) {
         return report(replace_file(path.c_str(),
                                    [&](std::FILE* f) {
                                        return write_png(f, map.width, map.height, map.depth, 4,
-                                                        map.samples.data());
+                                                        map.samples.data(), threads);
                                    }),
                       path, message);
     }

@@ -156,14 +156,16 @@ int run(const mosaic_command_line& cl)
         source_indices(planes, samples);
         const bool existed = file_exists(s.sources);
         if (!written(s.sources, existed,
-                     write_sources(s.sources, r.grid.width, r.grid.height, samples, error)))
+                     write_sources(s.sources, r.grid.width, r.grid.height, samples, s.rules.threads,
+                                   error)))
             return fail(error);
     }
     finish_blend(planes, r.depth, mosaic_channels(s.outfile), samples, s.rules.threads);
     planes = blend_planes{};
     const bool existed = file_exists(s.outfile);
     if (!written(s.outfile, existed,
-                 write_mosaic(s.outfile, r.grid.width, r.grid.height, r.depth, samples, error)))
+                 write_mosaic(s.outfile, r.grid.width, r.grid.height, r.depth, samples,
+                              s.rules.threads, error)))
         return fail(error);
     const std::string json = mosaic_json(maps, s, r, version_text);
     const std::string sidecar = s.outfile + ".json";

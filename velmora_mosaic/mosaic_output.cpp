@@ -70,26 +70,27 @@ int mosaic_channels(const std::string& path)
 }
 
 bool write_mosaic(const std::string& path, int width, int height, int depth,
-                  const std::vector<uint16_t>& samples, std::string& error)
+                  const std::vector<uint16_t>& samples, int threads, std::string& error)
 {
     const int channels = mosaic_channels(path);
     return replaced(
         path,
         [&](std::FILE* f) {
-            if (channels == 4) return write_png(f, width, height, depth, 4, samples.data());
+            if (channels == 4)
+                return write_png(f, width, height, depth, 4, samples.data(), threads);
             return write_netpbm(f, "P6", width, height, depth, 3, samples);
         },
         error);
 }
 
 bool write_sources(const std::string& path, int width, int height,
-                   const std::vector<uint16_t>& indices, std::string& error)
+                   const std::vector<uint16_t>& indices, int threads, std::string& error)
 {
     const bool png = extension(path) == "png";
     return replaced(
         path,
         [&](std::FILE* f) {
-            if (png) return write_png(f, width, height, 8, 1, indices.data());
+            if (png) return write_png(f, width, height, 8, 1, indices.data(), threads);
             return write_netpbm(f, "P5", width, height, 8, 1, indices);
         },
         error);

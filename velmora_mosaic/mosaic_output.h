@@ -10,14 +10,14 @@
 bool is_mosaic_name(const std::string& path);
 bool is_sources_name(const std::string& path);
 
-// The mosaic: PNG with alpha (samples RGBA at depth), or PPM (RGB). False
-// with `error` one line naming the file.
+// The mosaic: PNG with alpha (samples RGBA at depth, compressed on up to
+// `threads` threads), or PPM (RGB). False with `error` one line naming the file.
 bool write_mosaic(const std::string& path, int width, int height, int depth,
-                  const std::vector<uint16_t>& samples, std::string& error);
+                  const std::vector<uint16_t>& samples, int threads, std::string& error);
 
 // The index plane as an 8-bit grey PNG or PGM.
 bool write_sources(const std::string& path, int width, int height,
-                   const std::vector<uint16_t>& indices, std::string& error);
+                   const std::vector<uint16_t>& indices, int threads, std::string& error);
 
 // Whether the mosaic is written with an alpha channel (PNG) or not (PPM).
 int mosaic_channels(const std::string& path);
