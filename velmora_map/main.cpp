@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "angles.h"
+#include "find_disk.h"
 #include "frame.h"
 #include "json_text.h"
-#include "map_disk.h"
 #include "map_metadata.h"
 #include "map_options.h"
 #include "map_output.h"
@@ -102,8 +102,8 @@ observation_request request_of(const map_options& opt)
 }
 
 // What the sidecar records of the run.
-map_metadata record_of(const map_options& opt, const observation& g, const map_disk& d, double gpp,
-                       int width, int height, int depth)
+map_metadata record_of(const map_options& opt, const observation& g, const located_disk& d,
+                       double gpp, int width, int height, int depth)
 {
     map_metadata m;
     m.planet = g.planet;
@@ -116,7 +116,7 @@ map_metadata record_of(const map_options& opt, const observation& g, const map_d
     f.flip = opt.flip;
     f.delta = opt.delta;
     f.beta = opt.beta;
-    f.disk = {d.x, d.y, d.ra, d.rp, d.fitted, d.rms};
+    f.disk = {d.disk.x, d.disk.y, d.disk.ra, d.disk.rp, d.fitted, d.rms};
     f.image = opt.imgfile;
     m.frame = f;
     m.width = width;
@@ -126,7 +126,7 @@ map_metadata record_of(const map_options& opt, const observation& g, const map_d
     return m;
 }
 
-frame_map_view make_view(const map_options& opt, const observation& g, const map_disk& d,
+frame_map_view make_view(const map_options& opt, const observation& g, const located_disk& d,
                          double gpp)
 {
     frame_map_view v;
@@ -137,7 +137,7 @@ frame_map_view make_view(const map_options& opt, const observation& g, const map
     v.gpp = gpp;
     v.beta = opt.beta;
     const double pa = g.pa * deg_to_rad;
-    v.disk = {d.x, d.y, d.ra, d.rp, std::cos(pa), std::sin(pa)};
+    v.disk = {d.disk.x, d.disk.y, d.disk.ra, d.disk.rp, std::cos(pa), std::sin(pa)};
     if (g.sun) {
         v.sun_known = true;
         view_direction(v.cm, v.b0, g.sun->lat, g.sun->lon, v.sun);
@@ -175,10 +175,16 @@ int run(run_context& ctx)
     observation g;
     if (!resolve_observation(request, {opt.imgfile, f.date_obs, f.exptime}, g, message))
         return fail(ctx, message);
-    map_disk disk;
-    if (!find_disk(opt, f, g, disk, message)) return fail(ctx, message);
+    disk_request wanted;
+    wanted.image = opt.imgfile;
+    if (opt.disk) wanted.given = frame_disk{opt.disk->x, opt.disk->y, opt.disk->ra, opt.disk->rp};
+    wanted.rp_given = opt.disk && opt.disk->rp_given;
+    wanted.ithr = opt.ithr;
+    located_disk disk;
+    if (!find_disk(f, g, wanted, disk, message)) return fail(ctx, message);
+    for (const std::string& w : disk.warnings) std::fprintf(stderr, "%s\n", w.c_str());
 
-    const double gpp = opt.gpp ? *opt.gpp : default_gpp(disk.ra);
+    const double gpp = opt.gpp ? *opt.gpp : default_gpp(disk.disk.ra);
     const frame_map_view view = make_view(opt, g, disk, gpp);
     int width = 0, height = 0;
     frame_map_size(view, opt.min_lat, width, height);

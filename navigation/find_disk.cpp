@@ -1,4 +1,4 @@
-#include "map_disk.h"
+#include "find_disk.h"
 
 #include <cmath>
 #include <cstdio>
@@ -60,17 +60,17 @@ sun_on_frame sun_of(const observation& g)
 
 }  // namespace
 
-bool find_disk(const map_options& opt, const frame& f, const observation& g, map_disk& disk,
+bool find_disk(const frame& f, const observation& g, const disk_request& r, located_disk& out,
                std::string& message)
 {
-    if (opt.disk) {
-        disk.x = opt.disk->x;
-        disk.y = opt.disk->y;
-        disk.ra = opt.disk->ra;
+    out = located_disk{};
+    frame_disk& disk = out.disk;
+    if (r.given) {
+        disk = *r.given;
         const ephem::planet_constants* planet = ephem::find_planet(g.planet);
         const double polar_ratio = planet ? apparent_polar_ratio(*planet, g.b0) : 1;
-        disk.rp = opt.disk->rp_given ? opt.disk->rp : opt.disk->ra * polar_ratio;
-        disk.fitted = false;
+        if (!r.rp_given) disk.rp = disk.ra * polar_ratio;
+        out.fitted = false;
         return true;
     }
     const ephem::planet_constants* planet = ephem::find_planet(g.planet);
@@ -83,9 +83,9 @@ bool find_disk(const map_options& opt, const frame& f, const observation& g, map
         fo.flattening_given = true;
         fo.flattening = 1 - polar_ratio;
     }
-    if (opt.ithr) {
+    if (r.ithr) {
         fo.ithr_given = true;
-        fo.ithr = *opt.ithr;
+        fo.ithr = *r.ithr;
     }
     const sun_on_frame sun = sun_of(g);
 
@@ -109,11 +109,14 @@ bool find_disk(const map_options& opt, const frame& f, const observation& g, map
         free_axis.pa_given = false;
         disk_fit axis;
         if (fit_disk(f, free_axis, axis) == fit_status::ok && axis.pa_fitted) {
-            if (axis_difference(axis.pa_deg, g.pa) > axis_tolerance_deg)
-                std::fprintf(stderr,
-                             "Warning: %s: the disk's axis is fitted at %.1f deg, the position "
-                             "angle used is %.1f deg; check --north, --pa and --flip.\n",
-                             opt.imgfile.c_str(), axis.pa_deg, g.pa);
+            if (axis_difference(axis.pa_deg, g.pa) > axis_tolerance_deg) {
+                char line[512];
+                std::snprintf(line, sizeof line,
+                              "Warning: %s: the disk's axis is fitted at %.1f deg, the position "
+                              "angle used is %.1f deg; check --north, --pa and --flip.",
+                              r.image.c_str(), axis.pa_deg, g.pa);
+                out.warnings.push_back(line);
+            }
             // An outline that does not fit the axis given: centre and radii
             // from the free fit, already warned about.
             if (status != fit_status::ok) {
@@ -123,15 +126,12 @@ bool find_disk(const map_options& opt, const frame& f, const observation& g, map
         }
     }
     if (status != fit_status::ok) {
-        message = "Frame " + opt.imgfile + ": " + fit_failure_text(status) +
+        message = "Frame " + r.image + ": " + fit_failure_text(status) +
                   "; give the disk with --disk X,Y,RA[,RP].\n";
         return false;
     }
-    disk.x = fit.x;
-    disk.y = fit.y;
-    disk.ra = fit.ra;
-    disk.rp = fit.rp;
-    disk.fitted = true;
-    disk.rms = fit.rms;
+    disk = {fit.x, fit.y, fit.ra, fit.rp};
+    out.fitted = true;
+    out.rms = fit.rms;
     return true;
 }

@@ -1,0 +1,34 @@
+// The planet's disk on a frame: given on the command line, or fitted to the
+// limb with what the observation knows of it (the axis, the planet's
+// apparent flattening, the Sun's side).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "navigation.h"
+#include "observation.h"
+
+// What the command line says of the disk.
+struct disk_request {
+    std::string image;                // the frame's name, for the messages
+    std::optional<frame_disk> given;  // --disk X,Y,RA[,RP]
+    bool rp_given = false;            // RP given; otherwise RA times the planet's ratio
+    std::optional<double> ithr;       // the fit's brightness threshold, 0...255
+};
+
+struct located_disk {
+    frame_disk disk;  // on the frame as the sky shows it (mirrored back)
+    bool fitted = false;
+    std::optional<double> rms;          // of the fit, pixels
+    std::vector<std::string> warnings;  // one line each, without a line end
+};
+
+// The given disk, or the fit with the pa fixed and the planet's apparent
+// flattening, at a phase on the lit side alone. An oblate disk is also
+// fitted with its axis free, and a warning names both axes when they
+// disagree. False with the one-line message when no disk is found.
+bool find_disk(const frame& f, const observation& o, const disk_request& r, located_disk& out,
+               std::string& message);
