@@ -13,8 +13,8 @@
 
 #include "bright_centroid.h"
 #include "cli.h"
+#include "netpbm_to_store.h"
 #include "parallel_rows.h"
-#include "ppm_read.h"
 #include "ppm_write.h"
 #include "project_equatorial.h"
 #include "project_polar.h"

@@ -7,7 +7,7 @@
 #include "convert_samples.h"
 #include "decoders.h"
 #include "detect_format.h"
-#include "ppm_read.h"
+#include "netpbm_to_store.h"
 
 namespace
 {

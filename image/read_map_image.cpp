@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ppm_read.h"
+#include "netpbm_to_store.h"
 #include "read_image.h"
 
 namespace

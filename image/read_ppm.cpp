@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "decoders.h"
-#include "ppm_read.h"
+#include "netpbm_to_store.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 
 #include "fixtures.h"
 #include "image_files.h"
-#include "ppm_read.h"
+#include "netpbm_to_store.h"
 #include "program_args.h"
 #include "render.h"
 #include "run_program.h"

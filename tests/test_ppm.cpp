@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fixtures.h"
-#include "ppm_read.h"
+#include "netpbm_to_store.h"
 #include "ppm_write.h"
 #include "run_program.h"
 

@@ -1,4 +1,5 @@
-// Reading binary Netpbm images (P6 colour, P5 grey) into an RGB store.
+// The classic programs' Netpbm reader: binary images (P6 colour, P5 grey) into
+// the 8-bit RGB store. Its header reader serves the full-precision decoder too.
 //
 // The header is read token by token as Netpbm defines it: the magic, then
 // width, height and maximum value as decimal numbers separated by whitespace,

@@ -1,4 +1,4 @@
-#include "ppm_read.h"
+#include "netpbm_to_store.h"
 
 #include <cstdint>
 #include <cstring>

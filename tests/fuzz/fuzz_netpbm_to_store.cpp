@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ppm_read.h"
+#include "netpbm_to_store.h"
 
 namespace
 {
 
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "fuzz_ppm_read: %s\n", what);
+    std::fprintf(stderr, "fuzz_netpbm_to_store: %s\n", what);
     std::abort();
 }
 
