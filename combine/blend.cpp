@@ -30,14 +30,15 @@ void start_blend(blend_planes& p, int width, int height, blend_mode mode, bool s
     p.width = width;
     p.height = height;
     p.mode = mode;
+    // Fresh planes: zero as allocated.
     if (mode == blend_mode::mean) {
-        p.mean.assign(3 * n, 0);
-        p.weight_sum.assign(n, 0.0f);
+        p.mean.resize(3 * n);
+        p.weight_sum.resize(n);
     }
-    if (mode == blend_mode::best) p.top_rgb.assign(3 * n, 0);
+    if (mode == blend_mode::best) p.top_rgb.resize(3 * n);
     if (mode == blend_mode::best || sources) {
-        p.top_weight.assign(n, 0.0f);
-        p.top_index.assign(n, 0);
+        p.top_weight.resize(n);
+        p.top_index.resize(n);
     }
 }
 
@@ -88,16 +89,19 @@ long long covered_pixels(const blend_planes& p)
     return count;
 }
 
-void finish_blend(const blend_planes& p, int depth, int channels, std::vector<uint16_t>& samples,
+void finish_blend(const blend_planes& p, int depth, int channels, raster_vector<uint16_t>& samples,
                   int threads)
 {
     const size_t w = static_cast<size_t>(p.width);
-    samples.assign(w * static_cast<size_t>(p.height) * channels, 0);
+    samples.resize(w * static_cast<size_t>(p.height) * channels);  // every sample written below
     const uint16_t opaque = depth == 16 ? 65535 : 255;
     parallel_rows(p.height, default_band_rows, threads, [&](int first, int end) {
         for (size_t k = first * w; k < end * w; k++) {
-            if (!is_covered(p, k)) continue;
             uint16_t* out = &samples[k * channels];
+            if (!is_covered(p, k)) {
+                for (int c = 0; c < channels; c++) out[c] = 0;
+                continue;
+            }
             for (int c = 0; c < 3; c++) {
                 const double v =
                     p.mode == blend_mode::mean ? p.mean[3 * k + c] : p.top_rgb[3 * k + c];
@@ -108,7 +112,7 @@ void finish_blend(const blend_planes& p, int depth, int channels, std::vector<ui
     });
 }
 
-void source_indices(const blend_planes& p, std::vector<uint16_t>& samples)
+void source_indices(const blend_planes& p, raster_vector<uint16_t>& samples)
 {
     samples.assign(p.top_index.begin(), p.top_index.end());
 }

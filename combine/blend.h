@@ -16,11 +16,11 @@ struct blend_planes {
     int width = 0;
     int height = 0;
     blend_mode mode = blend_mode::mean;
-    std::vector<uint16_t> mean;       // mean: the weighted mean so far, 0...65535, RGB
-    std::vector<float> weight_sum;    // mean: the weights of the maps in it
-    std::vector<float> top_weight;    // the largest weight so far
-    std::vector<uint16_t> top_rgb;    // best: that map's pixel, gains applied
-    std::vector<uint16_t> top_index;  // that map's 1-based index (0: none yet)
+    raster_vector<uint16_t> mean;       // mean: the weighted mean so far, 0...65535, RGB
+    raster_vector<float> weight_sum;    // mean: the weights of the maps in it
+    raster_vector<float> top_weight;    // the largest weight so far
+    raster_vector<uint16_t> top_rgb;    // best: that map's pixel, gains applied
+    raster_vector<uint16_t> top_index;  // that map's 1-based index (0: none yet)
 };
 
 // Empty planes for a mosaic of width x height; the top planes are kept in
@@ -39,7 +39,7 @@ long long covered_pixels(const blend_planes& planes);
 // The finished mosaic as interleaved samples at `depth` (8: 0...255, 16:
 // 0...65535), `channels` 3 (no data black) or 4 (alpha 0 where no data).
 void finish_blend(const blend_planes& planes, int depth, int channels,
-                  std::vector<uint16_t>& samples, int threads);
+                  raster_vector<uint16_t>& samples, int threads);
 
 // The index plane of the map with the largest weight (0: none).
-void source_indices(const blend_planes& planes, std::vector<uint16_t>& samples);
+void source_indices(const blend_planes& planes, raster_vector<uint16_t>& samples);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "raster_memory.h"
+
 // Integer samples are 0...max (max = 2^bits - 1 for PNG and TIFF, the FITS
 // range for FITS). Real samples (TIFF float, FITS floating point or scaled
 // data) are kept as doubles; NaN stands for no value.
@@ -17,9 +19,9 @@ struct decoded_image {
     int height = 0;
     int channels = 0;  // 1 grey or 3 red, green, blue; interleaved, rows top-down
     sample_type type = sample_type::u8;
-    uint64_t max = 255;  // for integer samples: the value that is white
-    std::vector<uint8_t> u8;
-    std::vector<uint16_t> u16;
+    uint64_t max = 255;         // for integer samples: the value that is white
+    raster_vector<uint8_t> u8;  // the raster's samples: resized, then written
+    raster_vector<uint16_t> u16;
     std::vector<uint32_t> u32;
     std::vector<double> real;
     std::string date_obs;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "raster_memory.h"
+
 struct map_image_info {
     int width = 0;
     int height = 0;
@@ -23,9 +25,9 @@ struct map_raster {
     int width = 0;
     int height = 0;
     int depth = 8;
-    std::vector<uint8_t> rgb8;    // depth 8: width*height*3 samples, 0...255
-    std::vector<uint16_t> rgb16;  // depth 16: width*height*3 samples, 0...65535
-    std::vector<uint8_t> data;    // one a pixel: 1 where the map holds data
+    raster_vector<uint8_t> rgb8;    // depth 8: width*height*3 samples, 0...255
+    raster_vector<uint16_t> rgb16;  // depth 16: width*height*3 samples, 0...65535
+    raster_vector<uint8_t> data;    // one a pixel: 1 where the map holds data
 
     // Sample k (pixel k / 3, channel k % 3) on 0...65535.
     uint16_t sample(size_t k) const

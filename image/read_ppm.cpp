@@ -25,7 +25,7 @@ decode_result ppm_failure(ppm_status status)
 // Reads the raster's samples, most significant byte first when two, a
 // sample above maxval counting as maxval.
 template <typename T>
-bool read_samples(std::FILE* f, size_t count, unsigned maxval, size_t bytes, std::vector<T>& out)
+bool read_samples(std::FILE* f, size_t count, unsigned maxval, size_t bytes, raster_vector<T>& out)
 {
     out.resize(count);
     std::vector<unsigned char> chunk(size_t{1} << 16);

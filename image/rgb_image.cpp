@@ -4,13 +4,15 @@
 #include <cstdlib>
 #include <utility>
 
+#include "raster_memory.h"
+
 namespace
 {
 
 void release(rgb_image& img)
 {
     if (img.rows != nullptr) {
-        std::free(img.rows[0]);
+        raster_free(img.rows[0], static_cast<size_t>(img.width) * img.height * sizeof(rgb_pixel));
         std::free(img.rows);
     }
     img.rows = nullptr;
@@ -54,8 +56,8 @@ rgb_image make_rgb_image(int width, int height)
 
     rgb_pixel** rows = static_cast<rgb_pixel**>(std::malloc(h * sizeof(rgb_pixel*)));
     if (rows == nullptr) return img;
-    // calloc hands out zeroed pages; the map relies on starting black.
-    rgb_pixel* block = static_cast<rgb_pixel*>(std::calloc(w * h, sizeof(rgb_pixel)));
+    // Zeroed as allocated; the map relies on starting black.
+    rgb_pixel* block = static_cast<rgb_pixel*>(raster_alloc(w * h * sizeof(rgb_pixel)));
     if (block == nullptr) {
         std::free(rows);
         return img;

@@ -1,9 +1,10 @@
 // The in-memory RGB image that carries its size: the input photograph and the map alike.
 //
 // Addressed as img[y][x][c]: row y from the top, column x from the left,
-// channel c = 0 red, 1 green, 2 blue. All pixels live in one zero-filled
-// block, rows top to bottom, with a table of row pointers into it, so the
-// raster is also contiguous (row 0 first) for bulk reading and writing.
+// channel c = 0 red, 1 green, 2 blue. All pixels live in one block, zero
+// when made (raster memory: no pass of zeros over it), rows top to bottom,
+// with a table of row pointers into it, so the raster is also contiguous
+// (row 0 first) for bulk reading and writing.
 // The image owns its memory and frees it when it goes out of scope; it can
 // be moved but not copied.
 #pragma once

@@ -121,7 +121,7 @@ rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int 
 {
     rgba_map map;
     try {
-        map.samples.assign(static_cast<size_t>(width) * height * 4, 0);
+        map.samples.resize(static_cast<size_t>(width) * height * 4);  // zero: no data
     } catch (const std::bad_alloc&) {
         return map;
     }

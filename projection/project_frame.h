@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "map_layout.h"
 #include "orthographic.h"
+#include "raster_memory.h"
 #include "rgb_image.h"
 
 struct frame_map_view {
@@ -30,7 +31,7 @@ struct frame_map_view {
 struct rgba_map {
     int width = 0, height = 0;
     int depth = 8;
-    std::vector<uint16_t> samples;
+    raster_vector<uint16_t> samples;
 };
 
 // The direction of the surface point at latitude lat and west longitude lon

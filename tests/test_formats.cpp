@@ -301,7 +301,8 @@ TEST(FormatReader, FitsKeepsDateAndExposureAndFlipsOnlyBottomUpRows)
         frame f;
         std::string error;
         ASSERT_TRUE(read_frame((dir + "/f").c_str(), f, error)) << error;
-        EXPECT_EQ(f.rgb, (std::vector<uint16_t>{2570, 2570, 2570, 51400, 51400, 51400}));
+        EXPECT_EQ(std::vector<uint16_t>(f.rgb.begin(), f.rgb.end()),
+                  (std::vector<uint16_t>{2570, 2570, 2570, 51400, 51400, 51400}));
         EXPECT_EQ(f.date_obs, "2026-12-24T02:10:00");
         EXPECT_EQ(f.exptime, 0.025);
     }

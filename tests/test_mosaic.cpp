@@ -76,7 +76,7 @@ loaded load(const std::string& path)
     loaded m;
     std::string error;
     EXPECT_TRUE(read_map_image(path.c_str(), m.pixels, error)) << error;
-    m.data = m.pixels.data;
+    m.data.assign(m.pixels.data.begin(), m.pixels.data.end());
     return m;
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "fixtures.h"
+#include "raster_memory.h"
 #include "rgb_image.h"
 
 TEST(Rounding, TruncatesTowardZeroAndCeilIsAlwaysPlusOne)
@@ -60,6 +64,37 @@ TEST(RgbImage, CreatesZeroFilledRowsAndRejectsEmptyOrOverflowingSizes)
     EXPECT_EQ(moved.width, 2);
     EXPECT_FALSE(img);
     EXPECT_EQ(img.width, 0);
+}
+
+// Maps rely on starting black: a store, or a raster vector, made where a
+// dirtied one of the same size was just released is zero all the same, at
+// sizes on both sides of the huge-page threshold.
+TEST(RasterMemory, StartsAtZeroWhereDirtyMemoryWasJustReleased)
+{
+    const struct {
+        int w, h;
+    } sizes[] = {{5, 7}, {400, 500}, {1000, 699}, {1000, 700}, {3000, 2000}};
+    for (const auto& s : sizes) {
+        const size_t bytes = static_cast<size_t>(s.w) * s.h * 3;
+        for (int round = 0; round < 2; round++) {
+            rgb_image img = make_rgb_image(s.w, s.h);
+            ASSERT_TRUE(img);
+            const unsigned char* p = rgb_raster(img);
+            size_t nonzero = 0;
+            for (size_t k = 0; k < bytes; k++) nonzero += p[k] != 0;
+            EXPECT_EQ(nonzero, 0u) << s.w << " x " << s.h;
+            if (bytes >= raster_huge_page) {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % raster_huge_page, 0u);
+            }
+            std::memset(rgb_raster(img), 0xab, bytes);
+        }
+        for (int round = 0; round < 2; round++) {
+            raster_vector<uint16_t> v;
+            v.resize(bytes);
+            EXPECT_EQ(std::count(v.begin(), v.end(), 0), static_cast<long>(bytes));
+            std::fill(v.begin(), v.end(), 0xabcd);
+        }
+    }
 }
 
 TEST(Sampler, InterpolatesWithTheRightWeightsAndRoundsHalfUp)

@@ -151,7 +151,7 @@ int run(const mosaic_command_line& cl)
             for (const std::string& p : created) std::remove(p.c_str());
         return ok;
     };
-    std::vector<uint16_t> samples;
+    raster_vector<uint16_t> samples;
     if (!s.sources.empty()) {
         source_indices(planes, samples);
         const bool existed = file_exists(s.sources);

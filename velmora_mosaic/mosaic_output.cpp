@@ -20,7 +20,7 @@ std::string extension(const std::string& path)
 }
 
 bool write_netpbm(std::FILE* f, const char* magic, int width, int height, int depth, int channels,
-                  const std::vector<uint16_t>& samples)
+                  const raster_vector<uint16_t>& samples)
 {
     if (std::fprintf(f, "%s\n# map image created by Velmora\n%d %d\n%d\n", magic, width, height,
                      depth == 16 ? 65535 : 255) < 0)
@@ -70,7 +70,7 @@ int mosaic_channels(const std::string& path)
 }
 
 bool write_mosaic(const std::string& path, int width, int height, int depth,
-                  const std::vector<uint16_t>& samples, int threads, std::string& error)
+                  const raster_vector<uint16_t>& samples, int threads, std::string& error)
 {
     const int channels = mosaic_channels(path);
     return replaced(
@@ -84,7 +84,7 @@ bool write_mosaic(const std::string& path, int width, int height, int depth,
 }
 
 bool write_sources(const std::string& path, int width, int height,
-                   const std::vector<uint16_t>& indices, int threads, std::string& error)
+                   const raster_vector<uint16_t>& indices, int threads, std::string& error)
 {
     const bool png = extension(path) == "png";
     return replaced(
