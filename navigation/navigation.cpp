@@ -142,20 +142,37 @@ bool frame_to_planet(const frame_navigation& n, double x, double y, surface_poin
     return true;
 }
 
-bool planet_to_frame(const frame_navigation& n, double lon, double lat, double& x, double& y,
-                     surface_point& out)
+void body_point(const frame_navigation& n, double lon, double lat, double p[3], double normal[3])
 {
     // The point of the spheroid whose normal lies at planetographic latitude
     // lat: at its parametric latitude (the stretched sphere: lat itself).
-    const double beta = parametric_from_graphic(lat * deg, 1 - n.q);
+    const double phi = lat * deg;
+    const double beta = parametric_from_graphic(phi, 1 - n.q);
     const double l = -lon * deg;
-    const double p[3] = {std::cos(beta) * std::cos(l), std::cos(beta) * std::sin(l),
-                         n.q * std::sin(beta)};
+    const double cl = std::cos(l), sl = std::sin(l);
+    p[0] = std::cos(beta) * cl;
+    p[1] = std::cos(beta) * sl;
+    p[2] = n.q * std::sin(beta);
+    normal[0] = std::cos(phi) * cl;
+    normal[1] = std::cos(phi) * sl;
+    normal[2] = std::sin(phi);
+}
+
+bool rings_hide(const frame_navigation& n, const double p[3])
+{
+    return ring_on_ray(n.body, p, n.ez) || (n.sun_known && ring_on_ray(n.body, p, n.sun));
+}
+
+bool planet_to_frame(const frame_navigation& n, double lon, double lat, double& x, double& y,
+                     surface_point& out)
+{
+    double p[3], normal[3];
+    body_point(n, lon, lat, p, normal);
     describe_point(n, p, out);
-    const double u = dot(p, n.ex) * n.ra;
-    const double v = dot(p, n.ey) * n.y_scale;
-    x = n.xc + u * n.cos_pa - v * n.sin_pa;
-    y = n.yc - u * n.sin_pa - v * n.cos_pa;
+    frame_view v;
+    view_body_point(n, p, normal, v);
+    x = v.x;
+    y = v.y;
     return out.mu > 0;
 }
 

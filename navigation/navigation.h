@@ -87,6 +87,37 @@ bool frame_to_planet(const frame_navigation& n, double x, double y, surface_poin
 bool planet_to_frame(const frame_navigation& n, double lon, double lat, double& x, double& y,
                      surface_point& out);
 
+// The lean forward step of the projections' inner loops: the frame position
+// (x, y), the unit-disk position and the cosines of the body point p (body
+// frame, on the spheroid) whose unit normal is `normal`.
+struct frame_view {
+    double x = 0, y = 0;
+    double disk_x = 0, disk_y = 0;
+    double mu = 0, mu0 = 1;
+};
+inline void view_body_point(const frame_navigation& n, const double p[3], const double normal[3],
+                            frame_view& out)
+{
+    const double X = p[0] * n.ex[0] + p[1] * n.ex[1] + p[2] * n.ex[2];
+    const double Y = p[0] * n.ey[0] + p[1] * n.ey[1] + p[2] * n.ey[2];
+    out.mu = normal[0] * n.ez[0] + normal[1] * n.ez[1] + normal[2] * n.ez[2];
+    out.mu0 = n.sun_known ? normal[0] * n.sun[0] + normal[1] * n.sun[1] + normal[2] * n.sun[2] : 1;
+    out.disk_x = X;
+    const double v = Y * n.y_scale;
+    out.disk_y = v / n.rp;
+    const double u = X * n.ra;
+    out.x = n.xc + u * n.cos_pa - v * n.sin_pa;
+    out.y = n.yc - u * n.sin_pa - v * n.cos_pa;
+}
+
+// The body point and unit normal at west longitude lon and latitude lat
+// (degrees; planetographic, for the stretched sphere its own).
+void body_point(const frame_navigation& n, double lon, double lat, double p[3], double normal[3]);
+
+// Whether the rings hide the body point p: a ring lies between it and the
+// observer, or between it and the Sun.
+bool rings_hide(const frame_navigation& n, const double p[3]);
+
 // The phase angle (Sun-planet-Earth), degrees; 0 when the Sun is unknown.
 double phase_angle(const frame_navigation& n);
 

@@ -10,6 +10,10 @@
 #include "orthographic.h"
 #include "project_polar.h"
 
+// The pole mark of a polar map: a small green cross of five pixels, its
+// centre on the pole at (c, c); (row, column) offsets.
+constexpr int pole_mark_offsets[5][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+
 // On the centre column the azimuth of a pixel is taken as if the pixel lay
 // this far right of it: atan2 then has a defined direction, and the pole
 // itself comes out at azimuth 0.

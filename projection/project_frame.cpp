@@ -5,7 +5,7 @@
 
 #include "angles.h"
 #include "equatorial_grid.h"
-#include "frame_sample.h"
+#include "frame_samplers.h"
 #include "limb_darkening.h"
 #include "parallel_rows.h"
 #include "polar_grid.h"
@@ -14,38 +14,6 @@
 
 namespace
 {
-
-// The classic store rule at full precision: times cl, clamped, truncated.
-struct sampler16 {
-    const frame& f;
-    static constexpr uint16_t full = 65535;
-    bool operator()(double x, double y, double cl, uint16_t* out) const
-    {
-        uint16_t s[3];
-        if (!frame_bilinear(f, x, y, s)) return false;
-        for (int k = 0; k < 3; k++) {
-            double h = s[k] * cl;
-            if (h > 65535) h = 65535;
-            out[k] = static_cast<uint16_t>(static_cast<int>(h));
-        }
-        return true;
-    }
-};
-
-// The classic sampler and store rule on the 8-bit store.
-struct sampler8 {
-    const rgb_image& img;
-    static constexpr uint16_t full = 255;
-    bool operator()(double x, double y, double cl, uint16_t* out) const
-    {
-        unsigned char s[3];
-        if (!bilin_intp(img, x, y, s)) return false;
-        unsigned char o[3];
-        store_corrected(o, s, cl);
-        for (int k = 0; k < 3; k++) out[k] = o[k];
-        return true;
-    }
-};
 
 bool lit(const frame_map_view& v, double x3, double y3, double z3)
 {
@@ -102,19 +70,6 @@ void polar_rows(const frame_map_view& v, const polar_setup& s, const Sampler& sa
     }
 }
 
-void mark_pole(rgba_map& map, uint16_t full)
-{
-    const int c = map.width / 2;
-    const int cross[5][2] = {{c, c}, {c + 1, c}, {c - 1, c}, {c, c + 1}, {c, c - 1}};
-    for (const auto& p : cross) {
-        uint16_t* px = map.samples.data() + (static_cast<size_t>(p[0]) * map.width + p[1]) * 4;
-        px[0] = 0;
-        px[1] = full;
-        px[2] = 0;
-        px[3] = full;
-    }
-}
-
 template <class Sampler>
 rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int width, int height,
                  int threads)
@@ -149,7 +104,7 @@ rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int 
         // Bands of rings, each ring two rows of the map.
         parallel_rows(width / 2 + 1, default_band_rows / 2, threads,
                       [&](int first, int last) { polar_rows(v, s, sample, map, first, last); });
-        if (v.pole_mark && width >= 3) mark_pole(map, Sampler::full);
+        if (v.pole_mark && width >= 3) mark_pole(map);
     }
     return map;
 }
@@ -185,4 +140,18 @@ rgba_map project_frame8(const frame_map_view& v, const rgb_image& img, int width
                         int threads)
 {
     return project(v, sampler8{img}, 8, width, height, threads);
+}
+
+void mark_pole(rgba_map& map)
+{
+    const int c = map.width / 2;
+    const uint16_t full = map.depth == 16 ? 65535 : 255;
+    for (const auto& d : pole_mark_offsets) {
+        uint16_t* px =
+            map.samples.data() + (static_cast<size_t>(c + d[0]) * map.width + c + d[1]) * 4;
+        px[0] = 0;
+        px[1] = full;
+        px[2] = 0;
+        px[3] = full;
+    }
 }

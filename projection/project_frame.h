@@ -47,6 +47,9 @@ void frame_map_size(const frame_map_view& v, double min_lat, int& width, int& he
 rgba_map project_frame16(const frame_map_view& v, const frame& f, int width, int height,
                          int threads);
 
+// The green cross on the pole of a polar map (at least 3 x 3), opaque.
+void mark_pole(rgba_map& map);
+
 // 8-bit map of the classic 8-bit store: where both hold data, the same
 // samples as the classic projection's map.
 rgba_map project_frame8(const frame_map_view& v, const rgb_image& img, int width, int height,

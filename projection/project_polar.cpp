@@ -14,11 +14,10 @@ namespace
 
 void mark_pole(rgb_image& map, int c)
 {
-    const int cross[5][2] = {{c, c}, {c + 1, c}, {c - 1, c}, {c, c + 1}, {c, c - 1}};
-    for (const auto& p : cross) {
-        map[p[0]][p[1]][0] = 0;
-        map[p[0]][p[1]][1] = 255;
-        map[p[0]][p[1]][2] = 0;
+    for (const auto& d : pole_mark_offsets) {
+        map[c + d[0]][c + d[1]][0] = 0;
+        map[c + d[0]][c + d[1]][1] = 255;
+        map[c + d[0]][c + d[1]][2] = 0;
     }
 }
 

@@ -361,8 +361,8 @@ TEST(MapCommandLine, EquatorialMapEqualsVelmorasMap)
         ASSERT_EQ(v.status, 0) << v.err;
         const std::string mmap = dir + "/map.ppm";
         const run_result m =
-            map_run({"--cm", "200", "--b0", b0, "--pa", "0", "--disk", disk, "--gpp", "0.7",
-                     "--beta", "0.5", "--threads", "3", img, mmap});
+            map_run({"--latitude", "classic", "--cm", "200", "--b0", b0, "--pa", "0", "--disk",
+                     disk, "--gpp", "0.7", "--beta", "0.5", "--threads", "3", img, mmap});
         ASSERT_EQ(m.status, 0) << m.err;
         map_image a, b;
         ASSERT_TRUE(read_map(vmap, a));

@@ -307,7 +307,9 @@ TEST(MapRoundTrip, EveryOrientationAndPhaseMapsAsWellAsTheTrueGeometry)
         ASSERT_TRUE(write_frame(img, stored));
 
         std::vector<std::string> args = c.args;
-        for (const char* a : {"--gpp", "0.5", "--beta", "0.5"}) args.push_back(a);
+        // The scenes are drawn on the classic stretched sphere.
+        for (const char* a : {"--latitude", "classic", "--gpp", "0.5", "--beta", "0.5"})
+            args.push_back(a);
         args.push_back(img);
         args.push_back(map);
         const run_result r = run_program(VELMORA_MAP_BIN, args);

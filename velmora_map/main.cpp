@@ -17,6 +17,7 @@
 #include "map_metadata.h"
 #include "map_options.h"
 #include "map_output.h"
+#include "project_body_map.h"
 #include "project_frame.h"
 #include "read_image.h"
 #include "replace_file.h"
@@ -103,7 +104,7 @@ observation_request request_of(const map_options& opt)
 
 // What the sidecar records of the run.
 map_metadata record_of(const map_options& opt, const observation& g, const located_disk& d,
-                       double gpp, int width, int height, int depth)
+                       const body_model& body, double gpp, int width, int height, int depth)
 {
     map_metadata m;
     m.planet = g.planet;
@@ -111,6 +112,8 @@ map_metadata record_of(const map_options& opt, const observation& g, const locat
     m.layout = opt.projection;
     m.gpp = gpp;
     if (opt.projection != map_layout::equatorial) m.min_lat = opt.min_lat;
+    m.latitude = opt.latitude;
+    m.flattening = body.flattening;
     frame_record f;
     f.view = g;
     f.flip = opt.flip;
@@ -198,19 +201,37 @@ int run(run_context& ctx)
     int threads = opt.threads;
     if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
     if (threads < 1) threads = 1;
+    // The body the map's rows stand on: the classic stretched sphere, or the
+    // spheroid (for a round one the classic projection is the same map).
+    const body_model body = planet_body(g.planet, disk.disk, g.b0);
+    const bool classic = opt.latitude == latitude_kind::classic ||
+                         (body.flattening == 0 && body.ring_outer == 0 &&
+                          disk.disk.rp == disk.disk.ra);
+    body_map_setup setup;
+    if (!classic) {
+        setup.grid = make_map_grid(opt.projection, gpp, opt.min_lat);
+        setup.latitude = opt.latitude;
+        setup.nav = make_navigation(disk.disk, g, body);
+        setup.delta_deg = opt.delta;
+        setup.beta = opt.beta;
+        setup.pole_mark = opt.pole_mark;
+    }
     rgba_map map;
     if (depth == 16) {
-        map = project_frame16(view, f, width, height, threads);
+        map = classic ? project_frame16(view, f, width, height, threads)
+                      : project_body16(setup, f, threads);
     } else {
         // The classic 8-bit store, as velmora reads the same file.
         rgb_image store;
         if (!read_rgb8(opt.imgfile.c_str(), store, message)) return fail(ctx, message);
         if (opt.flip) mirror(rgb_raster(store), store.width, store.height);
-        map = project_frame8(view, store, width, height, threads);
+        map = classic ? project_frame8(view, store, width, height, threads)
+                      : project_body8(setup, store, threads);
     }
     if (map.width == 0) return fail(ctx, "Memory allocation failed.\n");
 
-    json_members members = metadata_members(record_of(opt, g, disk, gpp, width, height, depth));
+    json_members members =
+        metadata_members(record_of(opt, g, disk, body, gpp, width, height, depth));
     if (!write_map_file(opt.mapfile, opt.format, map, threads, message)) return fail(ctx, message);
     if (!write_text_file(sidecar, json_object(members) + "\n", message)) {
         std::remove(opt.mapfile.c_str());

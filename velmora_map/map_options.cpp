@@ -138,6 +138,14 @@ std::vector<cli_option> map_option_table(map_options& opt, map_option_words& wor
          .what = "Projection",
          .section = "Map:",
          .target = &words.projection},
+        {.name = "--latitude",
+         .kind = k::choice,
+         .value = "graphic|centric|classic",
+         .help = "latitude of the map's rows: planetographic (default), planetocentric,\n"
+                 "or the classic programs' stretched sphere",
+         .choices = "graphic|centric|classic",
+         .what = "Latitude",
+         .target = &words.latitude},
         {.name = "--min-lat",
          .kind = k::number,
          .value = "DEG",
@@ -225,6 +233,7 @@ parse_outcome parse_map_options(int argc, char** argv, map_options& opt, std::st
         opt.disk = d;
     }
     if (!words.projection.empty()) opt.projection = *layout_from_name(words.projection);
+    if (!words.latitude.empty()) opt.latitude = *latitude_from_name(words.latitude);
     if (!words.depth.empty()) opt.depth = words.depth == "8" ? 8 : 16;
 
     if (r.arguments.size() != 2) return parse_outcome::usage_error;

@@ -8,6 +8,7 @@
 #include "long_options.h"
 #include "map_layout.h"
 #include "observation.h"
+#include "spheroid.h"
 
 enum class map_format { png, ppm };
 
@@ -32,6 +33,7 @@ struct map_options {
     std::optional<double> ithr;  // 0...255, for the disk fit
 
     map_layout projection = map_layout::equatorial;
+    latitude_kind latitude = latitude_kind::graphic;
     double min_lat = 45;
     std::optional<double> gpp;
     double delta = 80;
@@ -47,7 +49,7 @@ struct map_options {
 // What the command line gives in another form than map_options holds it.
 struct map_option_words {
     std::vector<double> sun, disk;
-    std::string projection, depth;
+    std::string projection, latitude, depth;
 };
 
 // The options, their values going to opt and words.

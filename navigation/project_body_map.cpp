@@ -1,0 +1,130 @@
+#include "project_body_map.h"
+
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <vector>
+
+#include "frame_samplers.h"
+#include "orthographic.h"
+#include "parallel_rows.h"
+
+namespace
+{
+
+constexpr double deg = std::numbers::pi / 180;
+
+// The surface point of one map pixel: its body point and normal.
+struct map_point {
+    double p[3], normal[3];
+};
+
+// The planetographic latitude of a map row's latitude (degrees).
+double graphic_of(const body_map_setup& s, double lat)
+{
+    if (s.latitude != latitude_kind::centric) return lat;
+    return graphic_from_centric(lat * deg, 1 - s.nav.q) / deg;
+}
+
+// Whether the classic maps' limits pass the point: clear of the outline by
+// the limb cutoff along both disk axes, within DELTA of the disk centre (the
+// equatorial map bounds both angular distances, the polar map the distance).
+struct limits {
+    bool equatorial;
+    double range;  // equatorial: sin(DELTA) less the margin
+    double delta;  // radians
+    bool pass(double x3, double y3) const
+    {
+        if (!(std::fabs(x3) < limb_cutoff && std::fabs(y3) < limb_cutoff)) return false;
+        if (equatorial) {
+            if (!(std::fabs(y3) <= range)) return false;
+            return std::fabs(x3) / std::sqrt(1 - y3 * y3) <= range;
+        }
+        return std::asin(std::sqrt(x3 * x3 + y3 * y3)) < delta;
+    }
+};
+
+template <class Sampler>
+void map_pixel(const body_map_setup& s, const limits& lim, const Sampler& sample,
+               const map_point& m, uint16_t* px)
+{
+    frame_view v;
+    view_body_point(s.nav, m.p, m.normal, v);
+    if (!(v.mu > 0) || !(v.mu0 > 0)) return;
+    if (!lim.pass(v.disk_x, v.disk_y)) return;
+    if (rings_hide(s.nav, m.p)) return;
+    const double cl = (1 + s.beta) / (1 + s.beta * v.mu);
+    if (sample(v.x, v.y, cl, px)) px[3] = Sampler::full;
+}
+
+template <class Sampler>
+rgba_map project(const body_map_setup& s, const Sampler& sample, int depth, int threads)
+{
+    rgba_map map;
+    const map_grid& g = s.grid;
+    try {
+        map.samples.assign(static_cast<size_t>(g.width) * g.height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return map;
+    }
+    map.width = g.width;
+    map.height = g.height;
+    map.depth = depth;
+    constexpr double range_margin = 0.0001;
+    const limits lim{g.layout == map_layout::equatorial, std::sin(s.delta_deg * deg) - range_margin,
+                     s.delta_deg * deg};
+    const frame_navigation& n = s.nav;
+    if (g.layout == map_layout::equatorial) {
+        // A column's longitude and a row's latitude are the same along the map.
+        std::vector<double> cos_l(g.width), sin_l(g.width);
+        for (int j = 0; j < g.width; j++) {
+            double lon, lat;
+            map_to_lonlat(g, j, 0, lon, lat);
+            cos_l[j] = std::cos(-lon * deg);
+            sin_l[j] = std::sin(-lon * deg);
+        }
+        parallel_rows(g.height, default_band_rows, threads, [&](int first, int end) {
+            for (int i = first; i < end; i++) {
+                double lon, lat;
+                map_to_lonlat(g, 0, i, lon, lat);
+                const double phi = graphic_of(s, lat) * deg;
+                const double beta = parametric_from_graphic(phi, 1 - n.q);
+                const double cb = std::cos(beta), sb = std::sin(beta);
+                const double cp = std::cos(phi), sp = std::sin(phi);
+                uint16_t* row = map.samples.data() + static_cast<size_t>(i) * g.width * 4;
+                for (int j = 0; j < g.width; j++) {
+                    const map_point m = {{cb * cos_l[j], cb * sin_l[j], n.q * sb},
+                                         {cp * cos_l[j], cp * sin_l[j], sp}};
+                    map_pixel(s, lim, sample, m, row + static_cast<size_t>(j) * 4);
+                }
+            }
+        });
+    } else {
+        parallel_rows(g.height, default_band_rows, threads, [&](int first, int end) {
+            for (int i = first; i < end; i++) {
+                uint16_t* row = map.samples.data() + static_cast<size_t>(i) * g.width * 4;
+                for (int j = 0; j < g.width; j++) {
+                    double lon, lat;
+                    if (!map_to_lonlat(g, j, i, lon, lat)) continue;
+                    map_point m;
+                    body_point(n, lon, graphic_of(s, lat), m.p, m.normal);
+                    map_pixel(s, lim, sample, m, row + static_cast<size_t>(j) * 4);
+                }
+            }
+        });
+        if (s.pole_mark && g.width >= 3) mark_pole(map);
+    }
+    return map;
+}
+
+}  // namespace
+
+rgba_map project_body16(const body_map_setup& s, const frame& f, int threads)
+{
+    return project(s, sampler16{f}, 16, threads);
+}
+
+rgba_map project_body8(const body_map_setup& s, const rgb_image& img, int threads)
+{
+    return project(s, sampler8{img}, 8, threads);
+}
