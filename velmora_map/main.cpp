@@ -204,9 +204,9 @@ int run(run_context& ctx)
     // The body the map's rows stand on: the classic stretched sphere, or the
     // spheroid (for a round one the classic projection is the same map).
     const body_model body = planet_body(g.planet, disk.disk, g.b0);
-    const bool classic = opt.latitude == latitude_kind::classic ||
-                         (body.flattening == 0 && body.ring_outer == 0 &&
-                          disk.disk.rp == disk.disk.ra);
+    const bool classic =
+        opt.latitude == latitude_kind::classic ||
+        (body.flattening == 0 && body.ring_outer == 0 && disk.disk.rp == disk.disk.ra);
     body_map_setup setup;
     if (!classic) {
         setup.grid = make_map_grid(opt.projection, gpp, opt.min_lat);
