@@ -187,6 +187,25 @@ bool takes_value(option_kind kind)
     return kind != option_kind::flag && kind != option_kind::help;
 }
 
+// Whether the entry takes its fallback, read into a scratch target of the
+// same type (the entry's own target is left alone).
+bool fallback_reads(const cli_option& o)
+{
+    if (!takes_value(o.kind)) return false;
+    return std::visit(
+        [&o](auto p) {
+            if constexpr (std::is_same_v<decltype(p), std::monostate>) {
+                return false;
+            } else {
+                std::remove_pointer_t<decltype(p)> scratch{};
+                cli_option copy = o;
+                copy.target = &scratch;
+                return take_value(copy, o.fallback) == value_fault::none;
+            }
+        },
+        o.target);
+}
+
 options_result refuse(const char* pattern, const refusal_words& words)
 {
     options_result r;
@@ -237,6 +256,8 @@ std::string option_table_fault(std::span<const cli_option> table)
                 break;
         }
         if (!fits) return name + ": the target does not fit the kind";
+        if (o.fallback != nullptr && !fallback_reads(o))
+            return name + ": the fallback " + o.fallback + " is not a value it takes";
         if (null_target(t)) return name + ": no target";
         if (name.size() < 3 || name.compare(0, 2, "--") != 0)
             return name + ": not a long option name";
@@ -250,6 +271,14 @@ options_result read_options(std::span<const cli_option> table, const option_mess
                             std::span<const char* const> args)
 {
     options_result result;
+    for (const cli_option& o : table) {
+        if (o.fallback != nullptr && take_value(o, o.fallback) != value_fault::none) {
+            // A fault of the table, which option_table_fault names.
+            result.outcome = options_outcome::refused;
+            result.message = std::string(o.name) + " has a fallback it refuses.\n";
+            return result;
+        }
+    }
     bool options_end = false;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string arg = args[i];
@@ -346,7 +375,12 @@ std::string options_help(std::span<const cli_option> table, const help_layout& l
         if (o.help == nullptr) continue;
         std::string label = o.label != nullptr ? o.label : o.name;
         if (o.label == nullptr && *o.value != '\0') label += std::string(" ") + o.value;
-        append_help_line(out, layout, label, o.help);
+        if (o.fallback != nullptr)
+            append_help_line(out, layout, label,
+                             std::string(o.help) + (*o.help != '\0' ? " " : "") + "(default " +
+                                 o.fallback + ")");
+        else
+            append_help_line(out, layout, label, o.help);
     }
     return out;
 }

@@ -48,7 +48,11 @@ using option_target = std::variant<std::monostate, bool*, double*, std::optional
 struct cli_option {
     const char* name;  // "--gpp"
     option_kind kind = option_kind::flag;
-    const char* value = "";         // the value's name in the usage text: "DEG"
+    const char* value = "";  // the value's name in the usage text: "DEG"
+    // The value when the option is not given, as it would be typed: written to
+    // the target before the arguments are read, and the usage line ends in
+    // "(default FALLBACK)". Null: the target keeps the value it has.
+    const char* fallback = nullptr;
     const char* help = nullptr;     // usage line ("\n" continues it); null: not listed
     value_range range = {};         // of a number, of a whole number, of each number of a list
     const char* choices = nullptr;  // "mean|best"
@@ -109,7 +113,8 @@ options_result read_options(std::span<const cli_option> table, const option_mess
                             int argc, char** argv);
 
 // Why an entry of the table cannot work (its target does not fit its kind,
-// a choice without words, a list without counts), or empty.
+// a choice without words, a list without counts, a fallback it would refuse),
+// or empty.
 std::string option_table_fault(std::span<const cli_option> table);
 
 // The usage text's list of options: each line the label padded to `width`

@@ -44,6 +44,7 @@ std::vector<cli_option> sample_table(values& v)
         {.name = "--scale",
          .kind = k::number,
          .value = "F",
+         .fallback = "0.5",
          .help = "a scale",
          .range = {0, 1, false, true},
          .target = &v.scale},
@@ -189,6 +190,27 @@ TEST(LongOptions, AMissingTemplateCallsForTheUsageAndExtraArgumentsStopEarly)
     EXPECT_EQ(read_options(table, one, args).message, "unexpected argument: b\n");
 }
 
+TEST(LongOptions, AFallbackIsTheValueUnlessTheOptionIsGiven)
+{
+    values v;
+    const std::vector<cli_option> table = sample_table(v);
+    EXPECT_EQ(read_options(table, messages, std::span<const char* const>()).outcome,
+              options_outcome::run);
+    EXPECT_EQ(v.scale, 0.5);  // not the 1 the struct starts with
+    EXPECT_EQ(v.count, 0);    // no fallback: the struct's own
+    const char* given[] = {"--scale", "0.75"};
+    EXPECT_EQ(read_options(table, messages, given).outcome, options_outcome::run);
+    EXPECT_EQ(v.scale, 0.75);
+
+    values w;
+    std::vector<cli_option> broken = sample_table(w);
+    broken[2].fallback = "2";  // outside --scale's range
+    const options_result r = read_options(broken, messages, given);
+    EXPECT_EQ(r.outcome, options_outcome::refused);
+    EXPECT_EQ(r.message, "--scale has a fallback it refuses.\n");
+    EXPECT_EQ(option_table_fault(broken), "--scale: the fallback 2 is not a value it takes");
+}
+
 TEST(LongOptions, TableFaultsAreFound)
 {
     values v;
@@ -204,6 +226,10 @@ TEST(LongOptions, TableFaultsAreFound)
         {{.name = "--a", .target = static_cast<bool*>(nullptr)}, "--a: no target"},
         {{.name = "-a", .target = &v.flag}, "-a: not a long option name"},
         {{.name = "--flag", .target = &v.flag}, "--flag: listed twice"},
+        {{.name = "--a", .kind = option_kind::whole, .fallback = "1.5", .target = &v.count},
+         "--a: the fallback 1.5 is not a value it takes"},
+        {{.name = "--a", .fallback = "1", .target = &v.flag},
+         "--a: the fallback 1 is not a value it takes"},
     };
     for (const auto& [entry, fault] : cases) {
         std::vector<cli_option> table = sample_table(v);
@@ -220,7 +246,7 @@ TEST(LongOptions, UsageLinesPadTheLabelAndContinueUnderTheHelp)
               "   --flag             a flag\n"
               "   --angle DEG        an angle\n"
               "                      over two lines\n"
-              "   --scale F          a scale\n"
+              "   --scale F          a scale (default 0.5)\n"
               "\n"
               "Second:\n"
               "   --count N          a count\n"
