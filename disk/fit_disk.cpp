@@ -255,10 +255,12 @@ double normalized_pa_deg(double pa_rad)
     return d;
 }
 
-// The limb points on the lit side of the disk, or all of them when no Sun is given. A ray at
-// angle a points along (cos a, -sin a) in the frame.
-std::vector<limb_point> on_lit_side(std::vector<limb_point> pts, const fit_options& o)
+// The limb points the fit may use: those of rays the options do not skip (a ringed planet's
+// limb where the rings are), on the lit side of the disk, or all around when no Sun is given.
+// A ray at angle a points along (cos a, -sin a) in the frame.
+std::vector<limb_point> usable_limb_points(std::vector<limb_point> pts, const fit_options& o)
 {
+    if (o.skip_ray) std::erase_if(pts, [&](const limb_point& p) { return o.skip_ray(p.angle); });
     const double length = std::hypot(o.sun_dx, o.sun_dy);
     if (!(length > 0)) return pts;
     constexpr double dark_side_margin = 0.15;  // radii beyond the centre
@@ -295,7 +297,11 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     coarse_disk coarse;
     const coarse_status cs = find_coarse_disk(f, sky, o.ithr_given ? o.ithr * 257 : -1, coarse);
     if (cs == coarse_status::no_disk) return fit_status::no_disk;
-    if (cs == coarse_status::no_outline) return fit_status::not_a_disk;
+    if (cs == coarse_status::no_outline && !(o.start_ra > 0)) return fit_status::not_a_disk;
+    if (o.start_ra > 0) {
+        coarse.circle = {o.start_x, o.start_y, o.start_ra, o.start_rp, o.pa_deg * deg};
+        coarse.touches_border = false;
+    }
 
     // First pass: a wide window around the rough circle; the consensus circle picks the limb
     // among the terminator, shadows and whatever else the rays crossed.
@@ -305,7 +311,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     plan.half_window = 0.12 * r0 + 2 * coarse.grid_step + 24;
     plan.rays = 360;
     plan.contrast = coarse.disk_level;
-    const std::vector<limb_point> first = on_lit_side(find_limb_points(f, sky, plan), o);
+    const std::vector<limb_point> first = usable_limb_points(find_limb_points(f, sky, plan), o);
     // Too few limb points: the frame's border hides the limb, or the outline is no circle.
     const fit_status scarce =
         coarse.touches_border ? fit_status::too_little_limb : fit_status::not_a_disk;
@@ -326,7 +332,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     plan.depth_near = 1.5 * width1 + 1;
     plan.depth_far = 0.35 * r1;
     const std::vector<limb_point> second =
-        without_dark_strips(on_lit_side(find_limb_points(f, sky, plan), o),
+        without_dark_strips(usable_limb_points(find_limb_points(f, sky, plan), o),
                             sky_at(sky, fit1.fit.e.x, fit1.fit.e.y), sky.noise);
     if (second.size() < 30) return scarce;
     const std::vector<point2> second_p = positions(second);

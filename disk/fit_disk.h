@@ -2,6 +2,8 @@
 // the limb located to a fraction of a pixel.
 #pragma once
 
+#include <functional>
+
 #include "frame.h"
 
 struct fit_options {
@@ -16,6 +18,12 @@ struct fit_options {
     // dark side are not used, since there the terminator's edge lies a pixel or two inside the
     // limb and would pull the outline off centre. (0, 0): the whole limb is used.
     double sun_dx = 0, sun_dy = 0;
+    // A ringed planet: its bright region is the ring system, so the fit starts from this
+    // outline of the globe instead of the rough circle of that region (start_ra 0: none), and
+    // leaves out the rays for which skip_ray (the ray's angle, radians counterclockwise from
+    // the right) says the rings cover or touch the limb.
+    double start_x = 0, start_y = 0, start_ra = 0, start_rp = 0;
+    std::function<bool(double angle)> skip_ray;
 };
 
 struct disk_fit {

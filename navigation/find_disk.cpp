@@ -5,9 +5,12 @@
 #include <numbers>
 
 #include "angles.h"
+#include "coarse_disk.h"
 #include "fit_disk.h"
+#include "limb_ellipse.h"
 #include "planet_constants.h"
 #include "project_frame.h"
+#include "sky_estimate.h"
 #include "spheroid.h"
 
 namespace
@@ -58,6 +61,103 @@ sun_on_frame sun_of(const observation& g)
     return sun;
 }
 
+// The rings as they lie on the frame around a globe outline: whether a
+// frame point falls within the band of the rings (between the inner edge of
+// the C ring and the outer edge of the A ring), seen from the observer.
+struct ring_band {
+    frame_navigation nav;
+    double min_half_width;  // view units: the band of rings seen edge-on
+
+    bool covers(double x, double y) const
+    {
+        const frame_navigation& n = nav;
+        const double dx = x - n.xc, dy = y - n.yc;
+        const double X = (dx * n.cos_pa - dy * n.sin_pa) / n.ra;
+        const double Y = (-dx * n.sin_pa - dy * n.cos_pa) / n.y_scale;
+        // The line of sight through (X, Y) is X ex + Y ey + t ez; at t = 0
+        // it stands `height` above the ring plane.
+        const double height = X * n.ex[2] + Y * n.ey[2];
+        const double open = std::fabs(n.ez[2]);  // sine of the rings' opening
+        if (open * n.body.ring_outer < min_half_width) {
+            // Nearly edge-on: a line across the globe, as wide as the blur.
+            if (!(std::fabs(height) < min_half_width)) return false;
+            const double px = X * n.ex[0] + Y * n.ey[0], py = X * n.ex[1] + Y * n.ey[1];
+            return std::sqrt(px * px + py * py) <= n.body.ring_outer;
+        }
+        const double t = -height / n.ez[2];
+        const double px = X * n.ex[0] + Y * n.ey[0] + t * n.ez[0];
+        const double py = X * n.ex[1] + Y * n.ey[1] + t * n.ez[1];
+        const double r = std::sqrt(px * px + py * py);
+        return r >= n.body.ring_inner && r <= n.body.ring_outer;
+    }
+};
+
+// How far (pixels) the bright region reaches from (x, y) in the frame
+// direction (ux, uy): the last point above the level before it stays below
+// for a few pixels.
+double reach(const frame& f, double x, double y, double ux, double uy, double level)
+{
+    const int w = f.width, h = f.height;
+    double last = 0;
+    int below = 0;
+    for (double d = 0;; d += 0.5) {
+        const int px = static_cast<int>(std::lround(x + d * ux));
+        const int py = static_cast<int>(std::lround(y + d * uy));
+        if (px < 0 || py < 0 || px >= w || py >= h) return last;
+        const uint16_t* s = f.rgb.data() + (static_cast<size_t>(py) * w + px) * 3;
+        const double v = (s[0] + s[1] + s[2]) / 3.0;
+        if (v > level) {
+            last = d;
+            below = 0;
+        } else if (++below > 8) {
+            return last;
+        }
+    }
+}
+
+// A ringed planet: the globe's start outline from the ring system's extent
+// (along the axis when the rings stay within the globe's poles, else along
+// the equator to the ansae), and the rays whose limb the rings cover or
+// touch. False when the frame shows no bright region to start from.
+bool ringed_start(const frame& f, const observation& g, const body_model& body, double polar_ratio,
+                  fit_options& fo)
+{
+    const sky_model sky = estimate_sky(f);
+    coarse_disk coarse;
+    if (find_coarse_disk(f, sky, fo.ithr_given ? fo.ithr * 257 : -1, coarse) ==
+        coarse_status::no_disk)
+        return false;
+    const double x = coarse.circle.x, y = coarse.circle.y;
+    const double level = sky_at(sky, x, y) + 0.5 * coarse.threshold;
+    const double pa = g.pa * deg_to_rad;
+    const double north[2] = {-std::sin(pa), -std::cos(pa)}, east[2] = {std::cos(pa), -std::sin(pa)};
+    const double along_axis = 0.5 * (reach(f, x, y, north[0], north[1], level) +
+                                     reach(f, x, y, -north[0], -north[1], level));
+    const double along_equator =
+        0.5 * (reach(f, x, y, east[0], east[1], level) + reach(f, x, y, -east[0], -east[1], level));
+    const double ring_height = body.ring_outer * std::fabs(std::sin(g.b0 * deg_to_rad));
+    const double ra = ring_height < 0.97 * polar_ratio ? along_axis / polar_ratio
+                                                       : along_equator / body.ring_outer;
+    if (!(ra > 4)) return false;
+    fo.start_x = x;
+    fo.start_y = y;
+    fo.start_ra = ra;
+    fo.start_rp = ra * polar_ratio;
+    // A ray is left out when the band of the rings comes within a window of
+    // its limb point: the profile there would cross the rings' edges.
+    ring_band band{make_navigation({x, y, ra, ra * polar_ratio}, g, body), 4 / ra};
+    const double window = 0.12 * ra + 12;
+    const ellipse globe{x, y, ra, ra * polar_ratio, pa};
+    fo.skip_ray = [band, window, globe](double a) {
+        const double ux = std::cos(a), uy = -std::sin(a);
+        const double r = outline_distance(globe, ux, uy);
+        for (double d = r - window; d <= r + window; d += 1)
+            if (band.covers(globe.x + d * ux, globe.y + d * uy)) return true;
+        return false;
+    };
+    return true;
+}
+
 }  // namespace
 
 bool find_disk(const frame& f, const observation& g, const disk_request& r, located_disk& out,
@@ -86,6 +186,13 @@ bool find_disk(const frame& f, const observation& g, const disk_request& r, loca
     if (r.ithr) {
         fo.ithr_given = true;
         fo.ithr = *r.ithr;
+    }
+    const body_model body = planet_body(g.planet, {}, g.b0);
+    const bool ringed = body.ring_outer > 0;
+    if (ringed && !ringed_start(f, g, body, polar_ratio, fo)) {
+        message = "Frame " + r.image + ": " + fit_failure_text(fit_status::no_disk) +
+                  "; give the disk with --disk X,Y,RA[,RP].\n";
+        return false;
     }
     const sun_on_frame sun = sun_of(g);
 
@@ -124,6 +231,12 @@ bool find_disk(const frame& f, const observation& g, const disk_request& r, loca
                 status = fit_status::ok;
             }
         }
+    }
+    if (status != fit_status::ok && ringed && status != fit_status::no_disk) {
+        message = "Frame " + r.image +
+                  ": too little of the globe's limb is clear of the rings to fit; give the disk "
+                  "with --disk X,Y,RA[,RP].\n";
+        return false;
     }
     if (status != fit_status::ok) {
         message = "Frame " + r.image + ": " + fit_failure_text(status) +
