@@ -43,7 +43,10 @@ constexpr const char* usage_text =
     "  --depth 8|16 (16)  --grey r|g|b|l  --fits-float  --fits-bottom-up\n"
     "  --date-obs UTC --exptime S       FITS keywords\n"
     "  --threads N            (all cores, at most 8; the same bytes for any N)\n"
-    "  --json                 print the geometry as the file shows it\n";
+    "  --json                 print the geometry as the file shows it\n"
+    "  --texture-map GPP      instead of a frame, write the texture itself as an equatorial\n"
+    "                         map at GPP degrees a pixel (column j at west longitude\n"
+    "                         (W - j) GPP, row i at latitude (H/2 - i) GPP, --texture-rows')\n";
 
 struct options {
     spheroid::scene s;
@@ -53,6 +56,7 @@ struct options {
     std::string texture_name;
     bool size_given = false, centre_given = false, radius_given = false, radii_given = false;
     bool json = false, help = false;
+    double texture_map_gpp = 0.0;  // > 0: write the texture as a map instead of a frame
     std::string rows = "graphic", grid = "map";
 };
 
@@ -122,7 +126,7 @@ const char* const value_flags[] = {
     "--spot",         "--law",          "--albedo",    "--supersample", "--sky",
     "--sky-gradient", "--night",        "--blur",      "--noise",       "--seed",
     "--gain",         "--depth",        "--grey",      "--date-obs",    "--exptime",
-    "--threads"};
+    "--threads",      "--texture-map"};
 
 bool takes_value(const std::string& flag)
 {
@@ -219,6 +223,9 @@ std::string read_flag(const std::string& flag, const std::string& value, options
         ok = !value.empty();
     } else if (flag == "--exptime") {
         ok = read_double(value, o.file.exptime) && o.file.exptime >= 0.0;
+    } else if (flag == "--texture-map") {
+        ok = read_double(value, o.texture_map_gpp) && o.texture_map_gpp >= 0.01 &&
+             o.texture_map_gpp <= 90.0;
     } else if (flag == "--threads") {
         ok = read_int(value, 1, 1024, s.threads);
     }
@@ -332,6 +339,20 @@ int main(int argc, char** argv)
     if (!why.empty()) {
         std::fprintf(stderr, "render_spheroid: %s\n", why.c_str());
         return 1;
+    }
+    if (o.texture_map_gpp > 0.0) {
+        const spheroid::texture_image img = spheroid::sample_texture(
+            o.s.tex, o.texture_map_gpp, o.s.tex.image_rows, spheroid::flattening(o.s.geo));
+        spheroid::frame map;
+        map.width = img.width;
+        map.height = img.height;
+        map.rgb = img.rgb;
+        why = spheroid::write_frame(o.out, map, o.file);
+        if (!why.empty()) {
+            std::fprintf(stderr, "render_spheroid: %s\n", why.c_str());
+            return 1;
+        }
+        return 0;
     }
     const spheroid::frame f = spheroid::render_frame(o.s);
     if (f.width == 0) {

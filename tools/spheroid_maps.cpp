@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "spheroid_parallel.h"
+
 namespace spheroid
 {
 namespace
@@ -107,28 +109,30 @@ map_truth ideal_map(const scene& s, const map_layout& m, latitude_kind lat_kind,
     t.mu0.assign(n, 0.0);
     const geometry g = make_geometry(s.geo);
     const double f = flattening(s.geo);
-    for (int i = 0; i < m.height; ++i)
-        for (int j = 0; j < m.width; ++j) {
-            const std::size_t k = static_cast<std::size_t>(i) * m.width + j;
-            double lon = 0.0, lat = 0.0;
-            map_coordinates(m, j, i, lon, lat);
-            if (lat > 90.0 || lat < -90.0) continue;  // beyond the far pole of a polar map
-            const double lg =
-                lat_kind == latitude_kind::graphic ? lat : graphic_from_centric(lat, f);
-            const double lc =
-                lat_kind == latitude_kind::centric ? lat : centric_from_graphic(lat, f);
-            t.lon[k] = lon;
-            t.lat_graphic[k] = lg;
-            t.lat_centric[k] = lc;
-            texture_rgb(s.tex, lon, lg, lc, &t.rgb[k * 3]);
-            const point_on_frame p = locate(g, lon, lg);
-            t.x[k] = p.x;
-            t.y[k] = p.y;
-            t.mu[k] = p.mu;
-            t.mu0[k] = p.mu0;
-            const bool lit_enough = !need_lit || (p.lit && !p.ring_shadowed);
-            t.shown[k] = p.visible && p.in_frame && p.mu > mu_floor && lit_enough ? 1 : 0;
-        }
+    in_bands(m.height, thread_count(s.threads, m.height), [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i)
+            for (int j = 0; j < m.width; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i) * m.width + j;
+                double lon = 0.0, lat = 0.0;
+                map_coordinates(m, j, i, lon, lat);
+                if (lat > 90.0 || lat < -90.0) continue;  // beyond the far pole of a polar map
+                const double lg =
+                    lat_kind == latitude_kind::graphic ? lat : graphic_from_centric(lat, f);
+                const double lc =
+                    lat_kind == latitude_kind::centric ? lat : centric_from_graphic(lat, f);
+                t.lon[k] = lon;
+                t.lat_graphic[k] = lg;
+                t.lat_centric[k] = lc;
+                texture_rgb(s.tex, lon, lg, lc, &t.rgb[k * 3]);
+                const point_on_frame p = locate(g, lon, lg);
+                t.x[k] = p.x;
+                t.y[k] = p.y;
+                t.mu[k] = p.mu;
+                t.mu0[k] = p.mu0;
+                const bool lit_enough = !need_lit || (p.lit && !p.ring_shadowed);
+                t.shown[k] = p.visible && p.in_frame && p.mu > mu_floor && lit_enough ? 1 : 0;
+            }
+    });
     return t;
 }
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <thread>
 
+#include "spheroid_parallel.h"
 #include "spheroid_rings.h"
 
 namespace spheroid
@@ -15,33 +15,7 @@ namespace spheroid
 namespace
 {
 
-constexpr int max_threads = 8;
 constexpr long long max_frame_pixels = 1ll << 27;
-
-int thread_count(int asked, int rows)
-{
-    int n = asked > 0 ? asked : static_cast<int>(std::thread::hardware_concurrency());
-    n = std::clamp(n, 1, max_threads);
-    return std::min(n, std::max(1, rows / 4));
-}
-
-// Calls work(first_row, end_row) on n bands of [0, rows).
-template <class Work>
-void in_bands(int rows, int n, Work work)
-{
-    if (n <= 1) {
-        work(0, rows);
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(n);
-    for (int b = 0; b < n; ++b) {
-        const int first = static_cast<int>(static_cast<long long>(rows) * b / n);
-        const int end = static_cast<int>(static_cast<long long>(rows) * (b + 1) / n);
-        pool.emplace_back([=] { work(first, end); });
-    }
-    for (std::thread& t : pool) t.join();
-}
 
 double sky_at(const scene& s, double x, double y)
 {
@@ -123,36 +97,47 @@ std::vector<double> gaussian_kernel(double sigma)
     return k;
 }
 
-// Along the rows, then along the columns; beyond the frame's edge the edge pixel repeats.
+// Along the rows, then along the columns, in place; beyond the frame's edge the edge pixel
+// repeats. The column pass works on strips of columns, so that it needs a strip's worth of
+// memory a thread, not a second frame.
+constexpr int blur_strip = 32;
+
 void blur(frame& f, double sigma, int threads)
 {
     const std::vector<double> k = gaussian_kernel(sigma);
     const int half = static_cast<int>(k.size() / 2);
     const int w = f.width, h = f.height;
-    std::vector<double> tmp(f.rgb.size());
+    const std::size_t stride = static_cast<std::size_t>(w) * 3;
     in_bands(h, threads, [&](int y0, int y1) {
+        std::vector<double> line(stride);
         for (int y = y0; y < y1; ++y) {
-            const double* row = &f.rgb[static_cast<std::size_t>(y) * w * 3];
-            double* out = &tmp[static_cast<std::size_t>(y) * w * 3];
+            double* row = &f.rgb[y * stride];
+            std::copy(row, row + stride, line.begin());
             for (int x = 0; x < w; ++x) {
                 double s[3] = {0.0, 0.0, 0.0};
                 for (int j = -half; j <= half; ++j) {
-                    const double* p = row + std::clamp(x + j, 0, w - 1) * 3;
+                    const double* p = &line[std::clamp(x + j, 0, w - 1) * 3];
                     for (int c = 0; c < 3; ++c) s[c] += k[j + half] * p[c];
                 }
-                for (int c = 0; c < 3; ++c) out[x * 3 + c] = s[c];
+                for (int c = 0; c < 3; ++c) row[x * 3 + c] = s[c];
             }
         }
     });
-    in_bands(h, threads, [&](int y0, int y1) {
-        const std::size_t stride = static_cast<std::size_t>(w) * 3;
-        for (int y = y0; y < y1; ++y) {
-            double* out = &f.rgb[y * stride];
-            std::fill(out, out + stride, 0.0);
-            for (int j = -half; j <= half; ++j) {
-                const double* in = &tmp[std::clamp(y + j, 0, h - 1) * stride];
-                const double kj = k[j + half];
-                for (std::size_t i = 0; i < stride; ++i) out[i] += kj * in[i];
+    const int strips = (w + blur_strip - 1) / blur_strip;
+    in_bands(strips, std::min(threads, strips), [&](int s0, int s1) {
+        std::vector<double> strip(static_cast<std::size_t>(h) * blur_strip * 3);
+        for (int sidx = s0; sidx < s1; ++sidx) {
+            const int x0 = sidx * blur_strip, x1 = std::min(w, x0 + blur_strip);
+            const std::size_t n = static_cast<std::size_t>(x1 - x0) * 3;
+            for (int y = 0; y < h; ++y) std::copy_n(&f.rgb[y * stride + x0 * 3], n, &strip[y * n]);
+            for (int y = 0; y < h; ++y) {
+                double* out = &f.rgb[y * stride + x0 * 3];
+                std::fill(out, out + n, 0.0);
+                for (int j = -half; j <= half; ++j) {
+                    const double* in = &strip[std::clamp(y + j, 0, h - 1) * n];
+                    const double kj = k[j + half];
+                    for (std::size_t i = 0; i < n; ++i) out[i] += kj * in[i];
+                }
             }
         }
     });
@@ -299,11 +284,15 @@ frame render_frame(const scene& s)
             return frame{};
         }
     }
-    if (s.gain != 1.0)
-        for (double& v : f.rgb) v *= s.gain;
-    if (s.noise_sigma > 0.0)
-        for (std::size_t i = 0; i < f.rgb.size(); ++i)
-            f.rgb[i] += s.noise_sigma * gaussian(s.noise_seed, i);
+    if (s.gain != 1.0 || s.noise_sigma > 0.0)
+        in_bands(f.height, threads, [&](int y0, int y1) {
+            const std::size_t first = static_cast<std::size_t>(y0) * f.width * 3;
+            const std::size_t end = static_cast<std::size_t>(y1) * f.width * 3;
+            for (std::size_t i = first; i < end; ++i) {
+                f.rgb[i] *= s.gain;
+                if (s.noise_sigma > 0.0) f.rgb[i] += s.noise_sigma * gaussian(s.noise_seed, i);
+            }
+        });
     return f;
 }
 

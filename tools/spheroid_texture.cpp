@@ -9,6 +9,7 @@
 
 #include "spheroid_geometry.h"
 #include "spheroid_noise.h"
+#include "spheroid_parallel.h"
 
 namespace spheroid
 {
@@ -128,23 +129,19 @@ constexpr double hot_spot_lat = 6.5, hot_spot_first_lon = 15.0;
 
 void jupiter(const where& w, unsigned seed, double c[3])
 {
-    const double warp =
-        3.0 * fractal_noise(w.u, 2.5, 3, seed) + 0.6 * fractal_noise(w.u, 16.0, 2, seed + 7u);
+    // Turbulence from about 15 down to 1 degree; it also frays the belts' edges.
+    const double turbulence = fractal_noise(w.u, 24.0, 5, seed + 13u);
+    const double warp = 3.0 * fractal_noise(w.u, 2.5, 3, seed) + 0.8 * turbulence;
     band_colour(jupiter_bands, w.lat + warp, 1.2, c);
     // The faint equatorial band.
     const double eb[3] = {0.68, 0.62, 0.50};
     mix(c, eb, 0.6 * bump((w.lat + 0.5 * warp) / 1.2));
 
-    // Zonal streaks (noise stretched along the parallels) and turbulence from about 15 down to
-    // 1 degree.
+    // Zonal streaks (noise stretched along the parallels), and the polar regions mottled.
     const double stretched[3] = {1.5 * w.u[0], 1.5 * w.u[1], 25.0 * w.lat * deg};
-    const double streaks = fractal_noise(stretched, 1.0, 3, seed + 11u);
-    const double turbulence = fractal_noise(w.u, 24.0, 5, seed + 13u);
-    scale(c, 1.0 + 0.16 * streaks + 0.20 * turbulence);
-    if (std::fabs(w.lat) > 45.0) {
-        const double mottle = fractal_noise(w.u, 8.0, 4, seed + 17u);
-        scale(c, 1.0 + 0.25 * mottle * step((std::fabs(w.lat) - 50.0) / 8.0));
-    }
+    const double streaks = fractal_noise(stretched, 1.0, 2, seed + 11u);
+    const double polar = step((std::fabs(w.lat) - 50.0) / 8.0);
+    scale(c, 1.0 + 0.18 * streaks * (1.0 - polar) + (0.20 + 0.25 * polar) * turbulence);
 
     // The red spot and its bright hollow.
     const double d = oval_distance(w, red_spot);
@@ -485,16 +482,19 @@ texture_image sample_texture(const texture& t, double gpp, latitude_kind rows, d
     img.width = static_cast<int>(360.0 / gpp + 0.5);
     img.height = static_cast<int>(180.0 / gpp + 0.5);
     img.rgb.resize(static_cast<std::size_t>(img.width) * img.height * 3);
-    for (int i = 0; i < img.height; ++i) {
-        const double lat = (img.height / 2 - i) * gpp;
-        const double g = rows == latitude_kind::graphic ? lat : graphic_from_centric(lat, f);
-        const double c = rows == latitude_kind::centric ? lat : centric_from_graphic(lat, f);
-        for (int j = 0; j < img.width; ++j) {
-            double lon = (img.width - j) * gpp;
-            if (lon >= 360.0) lon -= 360.0;
-            texture_rgb(t, lon, g, c, &img.rgb[(static_cast<std::size_t>(i) * img.width + j) * 3]);
+    in_bands(img.height, thread_count(0, img.height), [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            const double lat = (img.height / 2 - i) * gpp;
+            const double g = rows == latitude_kind::graphic ? lat : graphic_from_centric(lat, f);
+            const double c = rows == latitude_kind::centric ? lat : centric_from_graphic(lat, f);
+            for (int j = 0; j < img.width; ++j) {
+                double lon = (img.width - j) * gpp;
+                if (lon >= 360.0) lon -= 360.0;
+                texture_rgb(t, lon, g, c,
+                            &img.rgb[(static_cast<std::size_t>(i) * img.width + j) * 3]);
+            }
         }
-    }
+    });
     return img;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -275,6 +276,35 @@ TEST(SpheroidCommand, WritesTheSceneAndItsGeometry)
     ASSERT_EQ(spheroid::read_texture_image(path, img), "");
     EXPECT_EQ(img.width, 400);
     EXPECT_EQ(img.height, 300);
+}
+
+TEST(SpheroidCommand, WritesATextureAsAMapThatRendersAsTheTexture)
+{
+    // The texture on the map grid at 2 degrees, centric rows of Saturn; read back as an image
+    // texture on the same grid it gives the procedural values at the grid's nodes.
+    const std::string path = scratch_dir() + "/texture.ppm";
+    const run_result r = run("--planet saturn --texture-rows centric --texture-map 2 " + path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    spheroid::texture_image img;
+    ASSERT_EQ(spheroid::read_texture_image(path, img), "");
+    ASSERT_EQ(img.width, 180);
+    ASSERT_EQ(img.height, 90);
+    spheroid::texture from_file;
+    from_file.kind = spheroid::texture_kind::image;
+    from_file.image = std::make_shared<spheroid::texture_image>(img);
+    from_file.image_rows = spheroid::latitude_kind::centric;
+    spheroid::texture procedural;
+    procedural.kind = spheroid::texture_kind::saturn;
+    const double f = 1.0 - 54364.0 / 60268.0;
+    for (int i = 1; i < 90; i += 7)
+        for (int j = 0; j < 180; j += 11) {
+            const double lon = std::fmod((180 - j) * 2.0, 360.0), lat_c = (45 - i) * 2.0;
+            const double lat_g = spheroid::graphic_from_centric(lat_c, f);
+            double a[3], b[3];
+            spheroid::texture_rgb(from_file, lon, lat_g, lat_c, a);
+            spheroid::texture_rgb(procedural, lon, lat_g, lat_c, b);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 0.5 / 65535) << i << "," << j;
+        }
 }
 
 TEST(SpheroidCommand, RefusesWithOneLineAndNoFile)

@@ -164,9 +164,9 @@ TEST(SpheroidMaps, FrameReadAtTheTruePositionsGivesTheTexture)
     };
     const map_case cases[] = {
         {"jupiter", spheroid::texture_kind::banded, -3, spheroid::map_kind::equatorial,
-         spheroid::latitude_kind::graphic, false, false, 44},
+         spheroid::latitude_kind::graphic, false, false, 43},
         {"jupiter", spheroid::texture_kind::banded, 25, spheroid::map_kind::south_polar,
-         spheroid::latitude_kind::centric, false, true, 50},
+         spheroid::latitude_kind::centric, false, true, 46},
         {"saturn", spheroid::texture_kind::saturn, -27, spheroid::map_kind::north_polar,
          spheroid::latitude_kind::graphic, true, true, 48},
         {"mars", spheroid::texture_kind::mars, 15, spheroid::map_kind::equatorial,
