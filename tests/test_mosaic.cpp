@@ -447,7 +447,8 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
     const std::string polar = dir + "/polar.ppm", saturn = dir + "/saturn.ppm";
     const std::string jupiter = dir + "/jupiter.ppm", broken = dir + "/broken.ppm";
     const std::string coarse = dir + "/coarse.ppm", system3 = dir + "/system3.ppm";
-    for (const std::string* p : {&polar, &saturn, &jupiter, &broken, &coarse, &system3})
+    const std::string centric = dir + "/centric.ppm";
+    for (const std::string* p : {&polar, &saturn, &jupiter, &broken, &coarse, &system3, &centric})
         write_file(*p, read_file(a));
     const std::string sidecar_tail = ",\"gpp\":0.5,\"cm\":10,\"b0\":3}";
     write_file(polar + ".json", "{\"projection\":\"north\"" + sidecar_tail);
@@ -456,6 +457,7 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
     write_file(coarse + ".json", "{\"cm\":10,\"b0\":3,\"gpp\":1}");
     write_file(system3 + ".json", "{\"system\":\"III\"" + sidecar_tail);
     write_file(jupiter + ".json", "{\"planet\":\"jupiter\",\"system\":\"II\"" + sidecar_tail);
+    write_file(centric + ".json", "{\"latitude\":\"centric\"" + sidecar_tail);
     const std::string out = dir + "/out.png";
     const std::string text = dir + "/text.png", cut = dir + "/cut.png";
     write_file(text, "not a map\n");
@@ -502,6 +504,8 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
          "Map " + coarse + " has another scale (gpp) than " + jupiter + ".\n"},
         {{out, jupiter, system3},
          "Map " + system3 + " is in longitude system III, not II like " + jupiter + ".\n"},
+        {{out, n.maps[0], centric},
+         "Map " + centric + " is in centric latitude, not classic like " + a + ".\n"},
         {{out, broken},
          "Sidecar " + broken + ".json is not valid JSON: expected a key at byte 26.\n"},
         {{a, n.maps[0], n.maps[1]}, "Output " + a + " is the input " + a + ".\n"},

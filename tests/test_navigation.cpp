@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "angles.h"
+#include "map_emission.h"
 #include "navigation.h"
 #include "orthographic.h"
 #include "project_frame.h"
@@ -199,6 +200,44 @@ TEST(Navigation, RingsInFrontAndTheirShadow)
         planet_to_frame(n, 40, c.lat, x, y, s);
         EXPECT_EQ(s.ring_shadow, c.shaded) << c.lat;
     }
+}
+
+}  // namespace
+
+namespace
+{
+
+// The mosaic's weights come from a map's emission cosines: on the spheroid
+// they are the navigation's mu at each pixel's longitude and latitude, for
+// rows in planetographic and in planetocentric latitude.
+TEST(Navigation, MapEmissionCosinesOnTheSpheroid)
+{
+    const double f = 0.09796, cm = 250, b0 = 18;
+    observation o;
+    o.cm = cm;
+    o.b0 = b0;
+    body_model body;
+    body.flattening = f;
+    const frame_navigation n =
+        make_navigation({0, 0, 100, 100 * apparent_polar_ratio(f, b0)}, o, body);
+    for (const latitude_kind kind : {latitude_kind::graphic, latitude_kind::centric})
+        for (const map_layout layout : {map_layout::equatorial, map_layout::south}) {
+            const map_grid g = make_map_grid(layout, 2, 0);
+            std::vector<double> mu;
+            map_emission_cosines(g, cm, b0, mu, kind, f);
+            double worst = 0;
+            for (int i = 0; i < g.height; i++)
+                for (int j = 0; j < g.width; j++) {
+                    double lon, lat, x, y;
+                    if (!map_to_lonlat(g, j, i, lon, lat)) continue;
+                    if (kind == latitude_kind::centric)
+                        lat = graphic_from_centric(lat * deg, f) / deg;
+                    surface_point s;
+                    planet_to_frame(n, lon, lat, x, y, s);
+                    worst = std::fmax(worst, std::fabs(s.mu - mu[i * g.width + j]));
+                }
+            EXPECT_LT(worst, 1e-12) << latitude_name(kind) << " " << layout_name(layout);
+        }
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
     const bool ok = stream_maps(
         slots, maps, backwards,
         [&](int k, const loaded_map& m) {
-            const map_sight sight = make_map_sight(grid, maps[k].cm, maps[k].b0);
+            const map_sight sight =
+                make_map_sight(grid, maps[k].cm, maps[k].b0, maps[k].latitude, maps[k].flattening);
             const layer_geometry layer = map_layer(sight);
             prepare_weights(layer, m.pixels.data.data(), rules, scratch);
             summarize_blocks(m.pixels, layer_weigher(layer, rules, scratch), summaries[k],
@@ -130,7 +131,8 @@ int run(const mosaic_command_line& cl)
         const bool ok = stream_maps(
             slots, maps, order,
             [&](int k, const loaded_map& m) {
-                const map_sight sight = make_map_sight(r.grid, maps[k].cm, maps[k].b0);
+                const map_sight sight = make_map_sight(r.grid, maps[k].cm, maps[k].b0,
+                                                       maps[k].latitude, maps[k].flattening);
                 const layer_geometry layer = map_layer(sight);
                 r.covered[k] = prepare_weights(layer, m.pixels.data.data(), s.rules, scratch);
                 add_map(planes, m.pixels, layer_weigher(layer, s.rules, scratch), r.gains[k].data(),

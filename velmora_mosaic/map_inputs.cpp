@@ -9,6 +9,7 @@
 
 #include "cli.h"
 #include "map_metadata.h"
+#include "planet_constants.h"
 #include "read_map_image.h"
 
 namespace
@@ -85,6 +86,12 @@ bool read_sidecar(const std::string& path, map_input& out, bool explicit_view, s
     out.projection = m.layout;
     out.planet = m.planet;
     out.system = m.system;
+    out.latitude = m.latitude;
+    if (m.flattening) {
+        out.flattening = *m.flattening;
+    } else if (const ephem::planet_constants* p = ephem::find_planet(m.planet)) {
+        out.flattening = planet_flattening(*p);
+    }
     if (!explicit_view) {
         out.cm = m.frame->view.cm;
         out.b0 = m.frame->view.b0;
@@ -167,6 +174,10 @@ bool common_grid(const std::vector<map_input>& maps, map_grid& grid, std::string
             return fail(error, "Map " + m.path + " is " + size_text(m.width, m.height) + ", not " +
                                    size_text(first.width, first.height) + " like " + first.path +
                                    ".");
+        if (m.latitude != first.latitude)
+            return fail(error, "Map " + m.path + " is in " + latitude_name(m.latitude) +
+                                   " latitude, not " + latitude_name(first.latitude) + " like " +
+                                   first.path + ".");
         if (m.projection != first.projection)
             return fail(error, "Map " + m.path + " is " + layout_name(m.projection) + ", not " +
                                    layout_name(first.projection) + " like " + first.path + ".");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "map_layout.h"
+#include "spheroid.h"
 
 struct map_input {
     std::string argument;  // as given: MAP or MAP:CM:B0
@@ -20,6 +21,9 @@ struct map_input {
     double gpp = 0;      // 0 when only the size tells it
     std::string planet;  // empty when unknown
     std::string system;  // longitude system, empty when unknown
+    // The latitude of the map's rows: the record's, classic for maps without one.
+    latitude_kind latitude = latitude_kind::classic;
+    double flattening = 0;  // of the body the rows stand on
     int width = 0;
     int height = 0;
     int depth = 8;
@@ -31,9 +35,9 @@ struct map_input {
 // failure false, with `error` one line naming the file or argument.
 bool describe_map(const std::string& argument, int index, map_input& out, std::string& error);
 
-// Checks that every map has the size, projection, scale, planet and
-// longitude system of the first one that tells it, and gives the grid they
-// share. On failure false, `error` naming the first map that differs.
+// Checks that every map has the size, projection, scale, latitude, planet
+// and longitude system of the first one that tells it, and gives the grid
+// they share. On failure false, `error` naming the first map that differs.
 bool common_grid(const std::vector<map_input>& maps, map_grid& grid, std::string& error);
 
 // The maps in the order they are combined, independent of the command line:

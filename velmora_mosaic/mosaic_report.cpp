@@ -50,6 +50,10 @@ std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_setting
         if (meta.system.empty()) meta.system = m.system;
     }
     meta.layout = r.grid.layout;
+    if (!maps.empty()) {
+        meta.latitude = maps[0].latitude;
+        if (maps[0].latitude != latitude_kind::classic) meta.flattening = maps[0].flattening;
+    }
     meta.gpp = r.grid.gpp;
     if (r.grid.layout != map_layout::equatorial)
         meta.min_lat = 90 - polar_centre(r.grid) * r.grid.gpp;
