@@ -10,6 +10,22 @@
 // are templates, the program's own (option_messages) unless the entry brings
 // its own; in them {name} is the option, {arg} the whole argument, {value}
 // the value as given, {what} and {range} the entry's pieces.
+//
+// A program's table, built over the struct its values go to:
+//
+//   std::vector<cli_option> globe_option_table(globe_options& o)
+//   {
+//       return {
+//           {.name = "--size", .kind = option_kind::whole, .value = "PX", .fallback = "512",
+//            .help = "side of the picture", .range = {16, 8192}, .target = &o.size},
+//           {.name = "--json", .help = "one JSON line", .target = &o.json},
+//           {.name = "--help", .kind = option_kind::help, .help = "this text"},
+//       };
+//   }
+//
+// then read_options(table, messages, argc, argv) fills o, and
+// options_help(table, layout) gives the usage lines. Its manual page is
+// checked against the table (tests/test_manual_pages.cpp).
 #pragma once
 
 #include <cmath>
