@@ -44,9 +44,12 @@ constexpr const char* usage_text =
     "  --date-obs UTC --exptime S       FITS keywords\n"
     "  --threads N            (all cores, at most 8; the same bytes for any N)\n"
     "  --json                 print the geometry as the file shows it\n"
-    "  --texture-map GPP      instead of a frame, write the texture itself as an equatorial\n"
-    "                         map at GPP degrees a pixel (column j at west longitude\n"
-    "                         (W - j) GPP, row i at latitude (H/2 - i) GPP, --texture-rows')\n";
+    "  --border-fade PX       the frame fades to 0 over PX at its edges (a stack's border)\n"
+    "  --texture-map GPP      instead of a frame, write the texture itself as a map at GPP\n"
+    "                         degrees a pixel, in --texture-rows' latitude:\n"
+    "  --map-layout equatorial|north|south  (equatorial: column j at west longitude (W - j) GPP,\n"
+    "                         row i at latitude (H/2 - i) GPP; polar: the pole at the centre)\n"
+    "  --map-size N           the polar map's side (2 x int(30 / GPP + 0.5): 30 degrees)\n";
 
 struct options {
     spheroid::scene s;
@@ -57,6 +60,8 @@ struct options {
     bool size_given = false, centre_given = false, radius_given = false, radii_given = false;
     bool json = false, help = false;
     double texture_map_gpp = 0.0;  // > 0: write the texture as a map instead of a frame
+    std::string map_layout = "equatorial";
+    int map_size = 0;
     std::string rows = "graphic", grid = "map";
 };
 
@@ -120,13 +125,13 @@ bool read_law(const std::string& text, spheroid::photometry& p)
 }
 
 const char* const value_flags[] = {
-    "--size",         "--centre",       "--radius",    "--planet",      "--radii",
-    "--b0",           "--cm",           "--pa",        "--sun",         "--texture",
-    "--texture-rows", "--texture-grid", "--lines-lat", "--lines-lon",   "--line-width",
-    "--spot",         "--law",          "--albedo",    "--supersample", "--sky",
-    "--sky-gradient", "--night",        "--blur",      "--noise",       "--seed",
-    "--gain",         "--depth",        "--grey",      "--date-obs",    "--exptime",
-    "--threads",      "--texture-map"};
+    "--size",         "--centre",       "--radius",     "--planet",      "--radii",
+    "--b0",           "--cm",           "--pa",         "--sun",         "--texture",
+    "--texture-rows", "--texture-grid", "--lines-lat",  "--lines-lon",   "--line-width",
+    "--spot",         "--law",          "--albedo",     "--supersample", "--sky",
+    "--sky-gradient", "--night",        "--blur",       "--noise",       "--seed",
+    "--gain",         "--depth",        "--grey",       "--date-obs",    "--exptime",
+    "--threads",      "--texture-map",  "--map-layout", "--map-size",    "--border-fade"};
 
 bool takes_value(const std::string& flag)
 {
@@ -226,6 +231,13 @@ std::string read_flag(const std::string& flag, const std::string& value, options
     } else if (flag == "--texture-map") {
         ok = read_double(value, o.texture_map_gpp) && o.texture_map_gpp >= 0.01 &&
              o.texture_map_gpp <= 90.0;
+    } else if (flag == "--map-layout") {
+        o.map_layout = value;
+        ok = value == "equatorial" || value == "north" || value == "south";
+    } else if (flag == "--map-size") {
+        ok = read_int(value, 2, 100000, o.map_size);
+    } else if (flag == "--border-fade") {
+        ok = read_double(value, s.border_fade) && s.border_fade >= 0.0;
     } else if (flag == "--threads") {
         ok = read_int(value, 1, 1024, s.threads);
     }
@@ -341,8 +353,16 @@ int main(int argc, char** argv)
         return 1;
     }
     if (o.texture_map_gpp > 0.0) {
-        const spheroid::texture_image img = spheroid::sample_texture(
-            o.s.tex, o.texture_map_gpp, o.s.tex.image_rows, spheroid::flattening(o.s.geo));
+        const double gpp = o.texture_map_gpp;
+        spheroid::map_layout m = spheroid::equatorial_layout(gpp);
+        if (o.map_layout != "equatorial") {
+            const int size = o.map_size > 0 ? o.map_size : 2 * static_cast<int>(30.0 / gpp + 0.5);
+            m = spheroid::polar_layout(o.map_layout == "north" ? spheroid::map_kind::north_polar
+                                                               : spheroid::map_kind::south_polar,
+                                       gpp, size);
+        }
+        const spheroid::texture_image img = spheroid::texture_on_map(
+            o.s.tex, m, o.s.tex.image_rows, spheroid::flattening(o.s.geo), o.s.threads);
         spheroid::frame map;
         map.width = img.width;
         map.height = img.height;

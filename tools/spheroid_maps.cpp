@@ -136,6 +136,42 @@ map_truth ideal_map(const scene& s, const map_layout& m, latitude_kind lat_kind,
     return t;
 }
 
+void drop_near(map_truth& t, const frame& f, std::uint8_t bits, int radius)
+{
+    const std::vector<std::uint8_t> near = near_touches(f, bits, radius);
+    for (std::size_t k = 0; k < t.shown.size(); ++k) {
+        if (!t.shown[k]) continue;
+        const double x = std::floor(t.x[k] + 0.5), y = std::floor(t.y[k] + 0.5);
+        if (x < 0 || y < 0 || x >= f.width || y >= f.height) continue;
+        if (near[static_cast<std::size_t>(y) * f.width + static_cast<std::size_t>(x)])
+            t.shown[k] = 0;
+    }
+}
+
+texture_image texture_on_map(const texture& tex, const map_layout& m, latitude_kind lat_kind,
+                             double f, int threads)
+{
+    texture_image img;
+    img.width = m.width;
+    img.height = m.height;
+    img.rgb.assign(static_cast<std::size_t>(m.width) * m.height * 3, 0.0);
+    in_bands(m.height, thread_count(threads, m.height), [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i)
+            for (int j = 0; j < m.width; ++j) {
+                double lon = 0.0, lat = 0.0;
+                map_coordinates(m, j, i, lon, lat);
+                if (lat > 90.0 || lat < -90.0) continue;
+                const double lg =
+                    lat_kind == latitude_kind::graphic ? lat : graphic_from_centric(lat, f);
+                const double lc =
+                    lat_kind == latitude_kind::centric ? lat : centric_from_graphic(lat, f);
+                texture_rgb(tex, lon, lg, lc,
+                            &img.rgb[(static_cast<std::size_t>(i) * m.width + j) * 3]);
+            }
+    });
+    return img;
+}
+
 std::vector<double> sample_at_truth(const frame& f, const scene& s, const map_truth& t,
                                     bool divide_law)
 {

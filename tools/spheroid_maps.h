@@ -57,6 +57,19 @@ struct map_truth {
 map_truth ideal_map(const scene& s, const map_layout& m, latitude_kind lat, double mu_floor,
                     bool need_lit = true);
 
+// Takes out of t.shown the map pixels whose frame position (rounded to a pixel) lies within
+// `radius` px of a frame pixel whose rays touch any of `bits` (spheroid_render.h): the points
+// whose samples the blur or the bilinear reading mixes with rings, their shadow (bits
+// touch_bit(holds::ring_over_globe) | touch_bit(holds::globe_in_ring_shadow)), or the sky
+// (touch_bit(holds::sky): a margin inside the limb).
+void drop_near(map_truth& t, const frame& f, std::uint8_t bits, int radius);
+
+// The texture itself on a map layout (the map a perfect mapper would make of a planet seen
+// all round), rows in `lat`'s latitude for flattening f: for writing maps of the texture, e.g.
+// the polar maps a globe is drawn from.
+texture_image texture_on_map(const texture& tex, const map_layout& m, latitude_kind lat, double f,
+                             int threads = 0);
+
 // The frame sampled bilinearly at every shown pixel's true frame position (0 elsewhere), and,
 // when divide_law, divided by the scene's photometric law at the pixel (albedo times law
 // factor): what a mapper that knows the true geometry gets from this frame.

@@ -210,12 +210,12 @@ std::string scene_problem(const scene& s)
     const double values[] = {s.phot.k[0],   s.phot.k[1],       s.phot.k[2],  s.phot.beta,
                              s.phot.albedo, s.ring_brightness, s.sky,        s.sky_gx,
                              s.sky_gy,      s.night,           s.blur_sigma, s.gain,
-                             s.noise_sigma};
+                             s.noise_sigma, s.border_fade};
     for (double v : values)
         if (!std::isfinite(v)) return "a value of the scene is not a finite number";
     if (s.supersample < 1 || s.supersample > 16) return "supersampling must lie within 1...16";
-    if (s.blur_sigma < 0.0 || s.noise_sigma < 0.0 || s.gain < 0.0)
-        return "blur, noise and gain must not be negative";
+    if (s.blur_sigma < 0.0 || s.noise_sigma < 0.0 || s.gain < 0.0 || s.border_fade < 0.0)
+        return "blur, noise, gain and border fade must not be negative";
     if (s.blur_sigma > 100.0) return "the blur must not exceed 100 px";
     for (double k : s.phot.k)
         if (s.phot.kind == law::minnaert && !(k > 0.0)) return "Minnaert's k must be positive";
@@ -284,14 +284,23 @@ frame render_frame(const scene& s)
             return frame{};
         }
     }
-    if (s.gain != 1.0 || s.noise_sigma > 0.0)
+    if (s.gain != 1.0 || s.noise_sigma > 0.0 || s.border_fade > 0.0)
         in_bands(f.height, threads, [&](int y0, int y1) {
-            const std::size_t first = static_cast<std::size_t>(y0) * f.width * 3;
-            const std::size_t end = static_cast<std::size_t>(y1) * f.width * 3;
-            for (std::size_t i = first; i < end; ++i) {
-                f.rgb[i] *= s.gain;
-                if (s.noise_sigma > 0.0) f.rgb[i] += s.noise_sigma * gaussian(s.noise_seed, i);
-            }
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < f.width; ++x) {
+                    double g = s.gain;
+                    if (s.border_fade > 0.0) {
+                        const double d = std::min(std::min(x + 0.5, f.width - 0.5 - x),
+                                                  std::min(y + 0.5, f.height - 0.5 - y));
+                        g *= std::min(1.0, d / s.border_fade);
+                    }
+                    const std::size_t i = (static_cast<std::size_t>(y) * f.width + x) * 3;
+                    for (std::size_t c = i; c < i + 3; ++c) {
+                        f.rgb[c] *= g;
+                        if (s.noise_sigma > 0.0)
+                            f.rgb[c] += s.noise_sigma * gaussian(s.noise_seed, c);
+                    }
+                }
         });
     return f;
 }

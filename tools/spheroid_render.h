@@ -43,6 +43,10 @@ struct scene {
     double blur_sigma = 0.0;            // Gaussian seeing blur, px (kernel to 4 sigma, edges held)
     double gain = 1.0;             // exposure: the blurred frame times gain; above 1 the bright
                                    // parts pass 1 and clip when quantised
+    double border_fade = 0.0;      // a stack of drifting frames: within this many px of the
+                                   // frame's edge everything fades linearly to 0 at the edge
+                                   // (d / border_fade, d from the pixel's centre to the
+                                   // edge line half a pixel beyond the last one), after the gain
     double noise_sigma = 0.0;      // Gaussian noise added after the gain, linear units
     std::uint64_t noise_seed = 1;  // the same seed gives the same noise, for any thread count
     int threads = 0;               // 0: the machine's cores, at most 8

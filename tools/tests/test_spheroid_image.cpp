@@ -254,6 +254,19 @@ TEST(SpheroidImage, NightSideAtAGivenLevelAndSkyGradient)
     EXPECT_FALSE(f.touched(70, 100) & spheroid::touches_night);
 }
 
+TEST(SpheroidImage, BorderFadesLikeAStackOfDriftingFrames)
+{
+    spheroid::scene s = flat_sphere(100, 20.0);
+    s.sky = 0.4;
+    s.border_fade = 10.0;
+    const spheroid::frame f = spheroid::render_frame(s);
+    EXPECT_NEAR(f.at(0, 50, 0), 0.4 * 0.05, 1e-12);  // half a pixel from the edge
+    EXPECT_NEAR(f.at(50, 4, 0), 0.4 * 0.45, 1e-12);
+    EXPECT_NEAR(f.at(99, 99, 0), 0.4 * 0.05, 1e-12);  // a corner: the nearer edge
+    EXPECT_NEAR(f.at(10, 50, 0), 0.4, 1e-12);
+    EXPECT_NEAR(f.at(50, 50, 1), 0.6, 1e-12);  // the planet, far from the edges
+}
+
 TEST(SpheroidImage, ScenesThatCannotBeRenderedAreRefused)
 {
     spheroid::scene s;

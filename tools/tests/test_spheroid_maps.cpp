@@ -167,10 +167,10 @@ TEST(SpheroidMaps, FrameReadAtTheTruePositionsGivesTheTexture)
          spheroid::latitude_kind::graphic, false, false, 43},
         {"jupiter", spheroid::texture_kind::banded, 25, spheroid::map_kind::south_polar,
          spheroid::latitude_kind::centric, false, true, 46},
-        {"saturn", spheroid::texture_kind::saturn, -27, spheroid::map_kind::north_polar,
-         spheroid::latitude_kind::graphic, true, true, 48},
-        {"mars", spheroid::texture_kind::mars, 15, spheroid::map_kind::equatorial,
-         spheroid::latitude_kind::centric, false, true, 52},
+        {"saturn", spheroid::texture_kind::saturn, -27, spheroid::map_kind::equatorial,
+         spheroid::latitude_kind::graphic, true, true, 48.5},
+        {"mars", spheroid::texture_kind::mars, -15, spheroid::map_kind::north_polar,
+         spheroid::latitude_kind::centric, false, true, 50},
     };
     for (const map_case& c : cases) {
         SCOPED_TRACE(c.planet);
@@ -201,20 +201,15 @@ TEST(SpheroidMaps, FrameReadAtTheTruePositionsGivesTheTexture)
         const spheroid::map_layout m = c.layout == spheroid::map_kind::equatorial
                                            ? spheroid::equatorial_layout(0.5)
                                            : spheroid::polar_layout(c.layout, 0.25, 240);
-        const spheroid::map_truth t = spheroid::ideal_map(s, m, c.lat, 0.3);
         // Leave out the pixels that the frame's pixels near rings or ring shadow spoil.
-        std::vector<std::uint8_t> mask = t.shown;
-        const std::vector<std::uint8_t> near_rings =
-            spheroid::near_touches(frame,
-                                   spheroid::touch_bit(spheroid::holds::ring_over_globe) |
-                                       spheroid::touch_bit(spheroid::holds::globe_in_ring_shadow),
-                                   2);
-        for (std::size_t k = 0; k < mask.size(); ++k)
-            if (mask[k]) {
-                const int x = static_cast<int>(std::lround(t.x[k])),
-                          y = static_cast<int>(std::lround(t.y[k]));
-                if (near_rings[static_cast<std::size_t>(y) * frame.width + x]) mask[k] = 0;
-            }
+        spheroid::map_truth t = spheroid::ideal_map(s, m, c.lat, 0.3);
+        const std::size_t before = t.shown_count();
+        spheroid::drop_near(t, frame,
+                            spheroid::touch_bit(spheroid::holds::ring_over_globe) |
+                                spheroid::touch_bit(spheroid::holds::globe_in_ring_shadow),
+                            2);
+        EXPECT_EQ(t.shown_count() < before, c.rings);
+        const std::vector<std::uint8_t>& mask = t.shown;
         ASSERT_GT(t.shown_count(), 2000u);
         const std::vector<double> got = spheroid::sample_at_truth(frame, s, t, c.law);
         const double db = spheroid::psnr(t.rgb, got, mask);
