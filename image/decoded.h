@@ -17,7 +17,8 @@ enum class sample_type { u8, u16, u32, real };
 struct decoded_image {
     int width = 0;
     int height = 0;
-    int channels = 0;  // 1 grey or 3 red, green, blue; interleaved, rows top-down
+    int channels = 0;    // 1 grey or 3 red, green, blue; interleaved, rows top-down
+    bool alpha = false;  // each pixel's colour followed by its alpha (PNG, when asked)
     sample_type type = sample_type::u8;
     uint64_t max = 255;         // for integer samples: the value that is white
     raster_vector<uint8_t> u8;  // the raster's samples: resized, then written
@@ -38,6 +39,7 @@ enum class decode_failure {
     ppm_invalid_header,
     ppm_truncated,
     no_memory,
+    not_seekable,  // a format other than Netpbm from a pipe or device
 };
 
 struct decode_result {
@@ -81,9 +83,37 @@ struct row_sink {
     std::function<void(int y0, int rows, const void* samples)> rows;
 };
 
-// The most pixels a header may declare; beyond it the header is taken for a
-// forged one, whatever the file holds.
+// What a reader asks of a decoder besides the samples.
+struct decode_request {
+    size_notice notice;              // told the size once the header is good
+    const row_sink* sink = nullptr;  // takes the rows where the decoder can hand them over
+    bool keep_alpha = false;         // PNG: alpha (or a transparent colour) kept as alpha
+    bool header_only = false;        // the layout alone, checked like the whole file: no samples
+};
+
+// Samples a pixel in the decoded rows: its colour and its alpha.
+inline int samples_per_pixel(const decoded_image& d)
+{
+    return d.channels + (d.alpha ? 1 : 0);
+}
+
+// The depth of the frame and map made of these samples: 8 for integer
+// samples of 8 bits or fewer, else 16.
+inline int depth_of(const decoded_image& d)
+{
+    return d.type != sample_type::real && d.max <= 255 ? 8 : 16;
+}
+
+// The most pixels a header may declare, in any format, frame or map; beyond
+// it the header is taken for a forged one, whatever the file holds. 2^27
+// pixels are a frame of 11585 x 11585, twice the largest planetary camera,
+// and 768 MiB as a 16-bit frame.
 inline constexpr uint64_t max_pixels = uint64_t{1} << 27;
+
+// The coded bytes of a file whose length is not known ahead (a pipe): the
+// size check then has only max_pixels to go by, and the samples are kept as
+// they arrive.
+inline constexpr uint64_t unknown_length = UINT64_MAX;
 
 // Refuses a size whose decoded bytes exceed `expansion` times the
 // `available` bytes of coded data (the most the file's coding can expand, 1

@@ -5,14 +5,14 @@
 
 #include "decoded.h"
 
-// Each tells `notice` the size once its header is good and fills `out` with
-// the samples as the file holds them. The Netpbm decoder reads on from an
-// open stream at the file's start; the others open `path` themselves.
-decode_result decode_ppm(std::FILE* f, decoded_image& out, const size_notice& notice);
-// PNG and TIFF hand their rows to `sink`, when given, where they can.
-decode_result decode_png(const char* path, decoded_image& out, const size_notice& notice,
-                         const row_sink* sink = nullptr);
-decode_result decode_tiff(const char* path, decoded_image& out, const size_notice& notice,
-                          const row_sink* sink = nullptr);
-decode_result decode_fits(const char* path, decoded_image& out, const size_notice& notice);
-decode_result decode_jpeg(const char* path, decoded_image& out, const size_notice& notice);
+// Each tells the request's notice the size once its header is good and
+// fills `out` with the samples as the file holds them (or, asked for the
+// header only, with the layout alone). The Netpbm decoder reads on from an
+// open stream at the file's start, which may be a pipe; the others open
+// `path` themselves. PNG and TIFF hand their rows to the request's sink,
+// when given, where they can; PNG alone keeps alpha.
+decode_result decode_ppm(std::FILE* f, decoded_image& out, const decode_request& request);
+decode_result decode_png(const char* path, decoded_image& out, const decode_request& request);
+decode_result decode_tiff(const char* path, decoded_image& out, const decode_request& request);
+decode_result decode_fits(const char* path, decoded_image& out, const decode_request& request);
+decode_result decode_jpeg(const char* path, decoded_image& out, const decode_request& request);

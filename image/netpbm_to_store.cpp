@@ -56,20 +56,52 @@ size_t sample_bytes(const ppm_header& h)
     return h.maxval > 255 ? 2 : 1;
 }
 
-// Every possible raw sample scaled to 0...255, one division each instead of
-// one a sample. A sample above maxval is out of the image's own range; it
-// counts as maxval, so that it can't wrap round to a dark value.
-std::vector<unsigned char> scale_table(size_t bytes, unsigned maxval)
+size_t sample_count(const ppm_header& h)
 {
-    std::vector<unsigned char> table(bytes == 2 ? 65536 : 256);
-    for (unsigned v = 0; v < table.size(); v++)
-        table[v] = static_cast<unsigned char>(scale_sample(v < maxval ? v : maxval, maxval));
-    return table;
+    return static_cast<size_t>(h.width) * static_cast<size_t>(h.height) *
+           static_cast<size_t>(h.channels);
 }
 
-unsigned raw_sample(const unsigned char* in, size_t bytes)
+// The raster is read in chunks of this many samples.
+constexpr size_t chunk_samples = size_t{1} << 16;
+
+// The one loop over the raster's samples: `count` of them read a chunk at a
+// time, each raw sample (two bytes, most significant first, above maxval
+// 255) clamped to maxval, and handed over by take(first, values, n). A
+// sample above maxval is out of the image's own range; it counts as maxval,
+// so that it can't wrap round to a dark value.
+template <class Take>
+ppm_status for_each_chunk(std::FILE* f, const ppm_header& h, size_t count, Take take)
 {
-    return bytes == 2 ? (in[0] << 8 | in[1]) : in[0];
+    const size_t bytes = sample_bytes(h);
+    const unsigned maxval = static_cast<unsigned>(h.maxval);
+    std::vector<unsigned char> raw(chunk_samples * bytes);
+    std::vector<uint16_t> values(chunk_samples);
+    for (size_t done = 0; done < count;) {
+        const size_t n = count - done < chunk_samples ? count - done : chunk_samples;
+        if (std::fread(raw.data(), bytes, n, f) != n) return ppm_status::truncated;
+        const unsigned char* in = raw.data();
+        for (size_t i = 0; i < n; i++, in += bytes) {
+            const unsigned v = bytes == 2 ? (in[0] << 8 | in[1]) : in[0];
+            values[i] = static_cast<uint16_t>(v < maxval ? v : maxval);
+        }
+        take(done, values.data(), n);
+        done += n;
+    }
+    return std::ferror(f) ? ppm_status::truncated : ppm_status::ok;
+}
+
+template <typename T>
+ppm_status read_samples(std::FILE* f, const ppm_header& h, bool length_known, raster_vector<T>& out)
+{
+    const size_t count = sample_count(h);
+    out.clear();
+    if (length_known) out.resize(count);
+    return for_each_chunk(f, h, count, [&](size_t first, const uint16_t* values, size_t n) {
+        if (!length_known) out.resize(first + n);
+        T* to = out.data() + first;
+        for (size_t i = 0; i < n; i++) to[i] = static_cast<T>(values[i]);
+    });
 }
 
 }  // namespace
@@ -100,6 +132,16 @@ ppm_status read_ppm_header(std::FILE* f, ppm_header& header)
     return ppm_status::ok;
 }
 
+bool ppm_bytes_left(std::FILE* f, uint64_t& bytes)
+{
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return false;
+    const long end = std::ftell(f);
+    if (end < 0 || std::fseek(f, here, SEEK_SET) != 0) return false;
+    bytes = end > here ? static_cast<uint64_t>(end - here) : 0;
+    return true;
+}
+
 ppm_status check_ppm_length(std::FILE* f, const ppm_header& header)
 {
     const long here = std::ftell(f);
@@ -125,30 +167,34 @@ ppm_status read_ppm_raster(std::FILE* f, const ppm_header& header, rgb_image& im
         return std::fread(out, 3, pixels, f) == pixels ? ppm_status::ok : ppm_status::truncated;
     }
 
-    const size_t bytes = sample_bytes(header);
-    const size_t per_pixel = static_cast<size_t>(header.channels) * bytes;
-    const std::vector<unsigned char> scaled =
-        scale_table(bytes, static_cast<unsigned>(header.maxval));
-    const size_t chunk_pixels = 1 << 16;
-    std::vector<unsigned char> chunk(chunk_pixels * per_pixel);
+    // Every sample of 0...maxval scaled to 0...255, one division each
+    // instead of one a sample.
+    const unsigned maxval = static_cast<unsigned>(header.maxval);
+    std::vector<unsigned char> scaled(maxval + 1);
+    for (unsigned v = 0; v <= maxval; v++)
+        scaled[v] = static_cast<unsigned char>(scale_sample(v, maxval));
+    const bool grey = header.channels == 1;
+    return for_each_chunk(f, header, sample_count(header),
+                          [&](size_t first, const uint16_t* values, size_t n) {
+                              if (grey) {
+                                  unsigned char* to = out + first * 3;
+                                  for (size_t i = 0; i < n; i++, to += 3)
+                                      to[0] = to[1] = to[2] = scaled[values[i]];
+                              } else {
+                                  unsigned char* to = out + first;
+                                  for (size_t i = 0; i < n; i++) to[i] = scaled[values[i]];
+                              }
+                          });
+}
 
-    size_t done = 0;
-    while (done < pixels) {
-        const size_t n = pixels - done < chunk_pixels ? pixels - done : chunk_pixels;
-        if (std::fread(chunk.data(), per_pixel, n, f) != n) return ppm_status::truncated;
-        const unsigned char* in = chunk.data();
-        const size_t samples = n * header.channels;
-        if (header.channels == 3) {
-            for (size_t s = 0; s < samples; s++, in += bytes)
-                out[s] = scaled[raw_sample(in, bytes)];
-            out += samples;
-        } else {
-            for (size_t s = 0; s < samples; s++, in += bytes, out += 3) {
-                const unsigned char g = scaled[raw_sample(in, bytes)];
-                out[0] = out[1] = out[2] = g;
-            }
-        }
-        done += n;
-    }
-    return ppm_status::ok;
+ppm_status read_ppm_samples(std::FILE* f, const ppm_header& header, bool length_known,
+                            raster_vector<uint8_t>& out)
+{
+    return read_samples(f, header, length_known, out);
+}
+
+ppm_status read_ppm_samples(std::FILE* f, const ppm_header& header, bool length_known,
+                            raster_vector<uint16_t>& out)
+{
+    return read_samples(f, header, length_known, out);
 }

@@ -9,8 +9,11 @@
 // Every sample is scaled to 0...255; maxval 255 leaves the bytes unchanged.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "raster_memory.h"
 #include "rgb_image.h"
 
 enum class ppm_status {
@@ -34,8 +37,24 @@ ppm_status read_ppm_header(std::FILE* f, ppm_header& header);
 // promises from the current position on; non-seekable streams pass.
 ppm_status check_ppm_length(std::FILE* f, const ppm_header& header);
 
-// Reads the raster into img (header.width x header.height).
+// The bytes from the current position to the end of a seekable file; false
+// for a stream whose length is not known (a pipe, a terminal).
+bool ppm_bytes_left(std::FILE* f, uint64_t& bytes);
+
+// Reads the raster into img (header.width x header.height), every sample
+// scaled to 0...255.
 ppm_status read_ppm_raster(std::FILE* f, const ppm_header& header, rgb_image& img);
+
+// Reads the raster's width * height * channels samples as the file holds
+// them, each clamped to maxval: bytes for maxval 255 or less, else 16-bit
+// values. With `length_known` (the length was checked) the store is taken
+// at once; otherwise it grows with the samples that arrive, so that a header
+// that promises more than comes costs no more than what came. Throws
+// std::bad_alloc when the store can't be had.
+ppm_status read_ppm_samples(std::FILE* f, const ppm_header& header, bool length_known,
+                            raster_vector<uint8_t>& out);
+ppm_status read_ppm_samples(std::FILE* f, const ppm_header& header, bool length_known,
+                            raster_vector<uint16_t>& out);
 
 // Scales one sample of 0...maxval to 0...255, rounding to nearest.
 inline unsigned scale_sample(unsigned v, unsigned maxval)

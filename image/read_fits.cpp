@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "decoders.h"
@@ -20,6 +21,7 @@ decode_result fits_failure(int status)
 {
     fits_clear_errmsg();
     if (status == END_OF_FILE) return damaged("truncated");
+    if (status == MEMORY_ALLOCATION) return {decode_failure::no_memory, ""};
     char text[FLEN_STATUS] = "";
     fits_get_errstatus(status, text);
     return damaged(text);
@@ -79,6 +81,17 @@ uint64_t white_of(const fits_layout& l)
     return l.bzero == 2147483648.0 ? 4294967295u : 2147483647u;
 }
 
+// The type and range of the samples as they are kept.
+void set_sample_type(const fits_layout& l, decoded_image& out)
+{
+    const bool integers = integer_samples(l);
+    out.type = !integers        ? sample_type::real
+               : l.bitpix == 8  ? sample_type::u8
+               : l.bitpix == 16 ? sample_type::u16
+                                : sample_type::u32;
+    out.max = integers ? white_of(l) : 0;
+}
+
 template <typename T>
 void store_integers(const double* row, size_t n, int channels, uint64_t max, T* out)
 {
@@ -96,21 +109,15 @@ decode_result read_planes(fitsfile* fits, const fits_layout& l, decoded_image& o
     const size_t h = static_cast<size_t>(l.naxes[1]);
     const int planes = l.naxis == 3 ? static_cast<int>(l.naxes[2]) : 1;
     const size_t count = w * h * planes;
-    const bool integers = integer_samples(l);
-    if (!integers) {
-        out.type = sample_type::real;
+    if (out.type == sample_type::real) {
         out.real.resize(count);
-    } else if (l.bitpix == 8) {
-        out.type = sample_type::u8;
+    } else if (out.type == sample_type::u8) {
         out.u8.resize(count);
-    } else if (l.bitpix == 16) {
-        out.type = sample_type::u16;
+    } else if (out.type == sample_type::u16) {
         out.u16.resize(count);
     } else {
-        out.type = sample_type::u32;
         out.u32.resize(count);
     }
-    out.max = integers ? white_of(l) : 0;
     std::vector<double> row(w);
     for (int p = 0; p < planes; p++) {
         for (size_t r = 0; r < h; r++) {
@@ -173,7 +180,7 @@ int find_image(fitsfile* fits, fits_layout& l)
 
 }  // namespace
 
-decode_result decode_fits(const char* path, decoded_image& out, const size_notice& notice)
+decode_result decode_fits(const char* path, decoded_image& out, const decode_request& request)
 {
     fitsfile* fits = nullptr;
     int status = 0;
@@ -201,11 +208,18 @@ decode_result decode_fits(const char* path, decoded_image& out, const size_notic
         }
     }
     if (result.failure == decode_failure::none) {
-        if (notice) notice(static_cast<int>(l.naxes[0]), static_cast<int>(l.naxes[1]));
+        if (request.notice)
+            request.notice(static_cast<int>(l.naxes[0]), static_cast<int>(l.naxes[1]));
         out.width = static_cast<int>(l.naxes[0]);
         out.height = static_cast<int>(l.naxes[1]);
         out.channels = l.naxis == 3 && l.naxes[2] == 3 ? 3 : 1;
-        result = read_planes(fits, l, out);
+        set_sample_type(l, out);
+        try {
+            if (!request.header_only) result = read_planes(fits, l, out);
+        } catch (const std::bad_alloc&) {
+            out = decoded_image{};
+            result = {decode_failure::no_memory, ""};
+        }
     }
     status = 0;
     fits_close_file(fits, &status);

@@ -1,7 +1,11 @@
 #include "read_image.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <system_error>
 
 #include "convert_samples.h"
@@ -32,6 +36,10 @@ std::string failure_line(const decode_result& r, const std::string& path)
             return file + " is truncated.\n";
         case decode_failure::no_memory:
             return "Memory allocation failed.\n";
+        case decode_failure::not_seekable:
+            return file +
+                   " is not a regular file: only PPM and PGM images are read from a "
+                   "pipe.\n";
     }
     return "";
 }
@@ -41,12 +49,26 @@ std::string cannot_open(const std::string& path)
     return "Cannot open input image file " + path + ".\n";
 }
 
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
 // The file opened for reading, or nullptr for one that can't be (a folder
 // counts as such).
-std::FILE* open_image(const char* path)
+file_ptr open_image(const char* path)
 {
     std::error_code ec;
-    return std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path, "rb");
+    return file_ptr(std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path, "rb"));
+}
+
+// Whether the open file can be opened again by name and read from its start,
+// as the decoders of the other formats do: a regular file, not a pipe.
+bool is_regular(std::FILE* f)
+{
+    struct stat st {
+    };
+    return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The format from the file's first bytes. A Netpbm file is told from its
@@ -67,24 +89,50 @@ image_format format_of(std::FILE* f)
 }
 
 // Decodes a file of a format other than Netpbm, which reopens it by name.
-decode_result decode(image_format format, const char* path, decoded_image& out,
-                     const size_notice& notice, const row_sink* sink = nullptr)
+decode_result decode_by_name(image_format format, const char* path, decoded_image& out,
+                             const decode_request& request)
 {
     switch (format) {
         case image_format::netpbm:
             break;
         case image_format::png:
-            return decode_png(path, out, notice, sink);
+            return decode_png(path, out, request);
         case image_format::tiff:
-            return decode_tiff(path, out, notice, sink);
+            return decode_tiff(path, out, request);
         case image_format::fits:
-            return decode_fits(path, out, notice);
+            return decode_fits(path, out, request);
         case image_format::jpeg:
-            return decode_jpeg(path, out, notice);
+            return decode_jpeg(path, out, request);
         case image_format::unknown:
             break;
     }
     return {decode_failure::unknown_format, ""};
+}
+
+// Any format: Netpbm read on from the open stream, the others by name, which
+// a pipe can't give twice. Memory that can't be had ends the decoding as a
+// failure of its own.
+decode_result decode_any(file_ptr f, const char* path, decoded_image& out,
+                         const decode_request& request)
+{
+    try {
+        const image_format format = format_of(f.get());
+        if (format == image_format::netpbm) return decode_ppm(f.get(), out, request);
+        if (format == image_format::unknown) return {decode_failure::unknown_format, ""};
+        if (!is_regular(f.get())) return {decode_failure::not_seekable, ""};
+        f.reset();
+        return decode_by_name(format, path, out, request);
+    } catch (const std::bad_alloc&) {
+        out = decoded_image{};
+        return {decode_failure::no_memory, ""};
+    }
+}
+
+// The size every reader holds a file to, in the classic store's own terms:
+// a store beyond it can't be had.
+bool within_size_policy(const ppm_header& h)
+{
+    return static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.height) <= max_pixels;
 }
 
 // A Netpbm file into the 8-bit store, through the classic reader.
@@ -97,6 +145,7 @@ decode_result read_netpbm_rgb8(std::FILE* f, rgb_image& out, const size_notice& 
         status = check_ppm_length(f, header);
     }
     if (status == ppm_status::ok) {
+        if (!within_size_policy(header)) return {decode_failure::no_memory, ""};
         out = make_rgb_image(header.width, header.height);
         if (!out) return {decode_failure::no_memory, ""};
         status = read_ppm_raster(f, header, out);
@@ -133,8 +182,11 @@ decode_result decode_rgb8(image_format format, const char* path, rgb_image& out,
             return true;
         },
         [&](int y0, int rows, const void* samples) { write_rgb8_rows(writer, y0, rows, samples); }};
+    decode_request request;
+    request.notice = notice;
+    request.sink = &sink;
     decoded_image d;
-    const decode_result r = decode(format, path, d, notice, &sink);
+    const decode_result r = decode_by_name(format, path, d, request);
     if (r.failure != decode_failure::none) {
         out = rgb_image();
         return r;
@@ -146,49 +198,63 @@ decode_result decode_rgb8(image_format format, const char* path, rgb_image& out,
     return r;
 }
 
+decode_result read_any_rgb8(file_ptr f, const char* path, rgb_image& out, const size_notice& notice)
+{
+    try {
+        const image_format format = format_of(f.get());
+        if (format == image_format::netpbm) return read_netpbm_rgb8(f.get(), out, notice);
+        if (format == image_format::unknown) return {decode_failure::unknown_format, ""};
+        if (!is_regular(f.get())) return {decode_failure::not_seekable, ""};
+        f.reset();
+        return decode_rgb8(format, path, out, notice);
+    } catch (const std::bad_alloc&) {
+        out = rgb_image();
+        return {decode_failure::no_memory, ""};
+    }
+}
+
 }  // namespace
 
-bool read_frame(const char* path, frame& out, std::string& error, const size_notice& notice)
+bool decode_image(const char* path, decoded_image& out, const decode_request& request,
+                  std::string& error)
 {
-    std::FILE* f = open_image(path);
-    if (f == nullptr) {
+    file_ptr f = open_image(path);
+    if (!f) {
         error = cannot_open(path);
         return false;
     }
-    const image_format format = format_of(f);
-    decoded_image d;
-    decode_result r;
-    if (format == image_format::netpbm) {
-        r = decode_ppm(f, d, notice);
-        std::fclose(f);
-    } else {
-        std::fclose(f);
-        r = decode(format, path, d, notice);
-    }
+    const decode_result r = decode_any(std::move(f), path, out, request);
     if (r.failure != decode_failure::none) {
         error = failure_line(r, path);
         return false;
     }
-    to_frame(d, out);
+    return true;
+}
+
+bool read_frame(const char* path, frame& out, std::string& error, const size_notice& notice)
+{
+    decode_request request;
+    request.notice = notice;
+    decoded_image d;
+    if (!decode_image(path, d, request, error)) return false;
+    try {
+        to_frame(d, out);
+    } catch (const std::bad_alloc&) {
+        out = frame{};
+        error = "Memory allocation failed.\n";
+        return false;
+    }
     return true;
 }
 
 bool read_rgb8(const char* path, rgb_image& out, std::string& error, const size_notice& notice)
 {
-    std::FILE* f = open_image(path);
-    if (f == nullptr) {
+    file_ptr f = open_image(path);
+    if (!f) {
         error = cannot_open(path);
         return false;
     }
-    const image_format format = format_of(f);
-    decode_result r;
-    if (format == image_format::netpbm) {
-        r = read_netpbm_rgb8(f, out, notice);
-        std::fclose(f);
-    } else {
-        std::fclose(f);
-        r = decode_rgb8(format, path, out, notice);
-    }
+    const decode_result r = read_any_rgb8(std::move(f), path, out, notice);
     if (r.failure != decode_failure::none) {
         error = failure_line(r, path);
         return false;

@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "decoders.h"
@@ -28,6 +29,7 @@ struct jpeg_context {
     jpeg_error_mgr manager;
     std::jmp_buf escape;
     bool end_of_file = false;
+    bool out_of_memory = false;
     std::string message;
 };
 
@@ -37,6 +39,7 @@ struct jpeg_context {
     char text[JMSG_LENGTH_MAX] = "";
     info->err->format_message(info, text);
     c->message = text;
+    c->out_of_memory = info->err->msg_code == JERR_OUT_OF_MEMORY;
     std::longjmp(c->escape, 1);
 }
 
@@ -52,6 +55,7 @@ void drop_output(j_common_ptr) {}
 
 decode_result jpeg_failure(const jpeg_context& c)
 {
+    if (c.out_of_memory) return {decode_failure::no_memory, ""};
     return c.end_of_file ? damaged("truncated") : damaged(c.message);
 }
 
@@ -88,7 +92,7 @@ bool read_jpeg_rows(jpeg_decompress_struct& info, jpeg_context& c, JSAMPLE* samp
 }
 
 decode_result read_jpeg_image(jpeg_decompress_struct& info, jpeg_context& c, std::FILE* f,
-                              decoded_image& out, const size_notice& notice)
+                              decoded_image& out, const decode_request& request)
 {
     if (!read_jpeg_header(info, c, f)) return jpeg_failure(c);
     const int channels = info.num_components;
@@ -99,12 +103,14 @@ decode_result read_jpeg_image(jpeg_decompress_struct& info, jpeg_context& c, std
         check_size(info.image_width, info.image_height, static_cast<uint64_t>(channels),
                    file_size(f), jpeg_expansion);
     if (size.failure != decode_failure::none) return size;
-    if (notice) notice(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    if (request.notice)
+        request.notice(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
     out.width = static_cast<int>(info.image_width);
     out.height = static_cast<int>(info.image_height);
     out.channels = channels;
     out.type = sample_type::u8;
     out.max = 255;
+    if (request.header_only) return decoded_ok();
     const size_t row_samples = static_cast<size_t>(out.width) * channels;
     out.u8.resize(row_samples * out.height);
     if (!read_jpeg_rows(info, c, out.u8.data(), row_samples)) return jpeg_failure(c);
@@ -113,7 +119,7 @@ decode_result read_jpeg_image(jpeg_decompress_struct& info, jpeg_context& c, std
 
 }  // namespace
 
-decode_result decode_jpeg(const char* path, decoded_image& out, const size_notice& notice)
+decode_result decode_jpeg(const char* path, decoded_image& out, const decode_request& request)
 {
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return damaged("cannot be read");
@@ -124,7 +130,12 @@ decode_result decode_jpeg(const char* path, decoded_image& out, const size_notic
     c.manager.error_exit = on_jpeg_error;
     c.manager.emit_message = on_jpeg_message;
     c.manager.output_message = drop_output;
-    const decode_result result = read_jpeg_image(info, c, f, out, notice);
+    decode_result result{decode_failure::no_memory, ""};
+    try {
+        result = read_jpeg_image(info, c, f, out, request);
+    } catch (const std::bad_alloc&) {
+        out = decoded_image{};
+    }
     jpeg_destroy_decompress(&info);
     std::fclose(f);
     return result;

@@ -1,71 +1,21 @@
 #include "read_map_image.h"
 
-#include <png.h>
+#include <new>
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
-#include "netpbm_to_store.h"
+#include "convert_samples.h"
 #include "read_image.h"
 
 namespace
 {
 
-constexpr unsigned char png_magic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr long max_side = 1 << 20;
-constexpr long long max_pixels = 1LL << 31;
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
-bool fail(std::string& error, const char* path, const char* why)
-{
-    error = std::string("Cannot read map ") + path + ": " + why + ".\n";
-    return false;
-}
-
-bool is_png(std::FILE* f)
-{
-    unsigned char head[8];
-    const bool png = std::fread(head, 1, 8, f) == 8 && std::memcmp(head, png_magic, 8) == 0;
-    std::rewind(f);
-    return png;
-}
-
-bool size_ok(long width, long height)
-{
-    return width >= 1 && height >= 1 && width <= max_side && height <= max_side &&
-           static_cast<long long>(width) * height <= max_pixels;
-}
-
-// libpng reports errors through a callback; the message is kept and the
-// read unwinds with longjmp to the one setjmp in the caller.
-struct png_reader {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    char message[128] = "not a readable PNG file";
-    ~png_reader() { png_destroy_read_struct(&png, &info, nullptr); }
-};
-
-void png_error_text(png_structp png, png_const_charp text)
-{
-    auto* r = static_cast<png_reader*>(png_get_error_ptr(png));
-    std::snprintf(r->message, sizeof r->message, "%s", text);
-    png_longjmp(png, 1);
-}
-void png_warning_quiet(png_structp, png_const_charp) {}
-
 // Sizes the raster's buffers for the map (every sample is written after).
-void set_size(map_raster& out, const map_image_info& info)
+void set_size(map_raster& out, int width, int height, int depth)
 {
-    const size_t n = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
-    out.width = info.width;
-    out.height = info.height;
-    out.depth = info.depth;
-    if (info.depth == 16) {
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    out.width = width;
+    out.height = height;
+    out.depth = depth;
+    if (depth == 16) {
         out.rgb8 = {};
         out.rgb16.resize(3 * n);
     } else {
@@ -75,141 +25,127 @@ void set_size(map_raster& out, const map_image_info& info)
     out.data.resize(n);
 }
 
-// Stores a sample given on 0...65535 (an 8-bit one as v * 257).
-inline void put_sample(map_raster& out, size_t k, uint16_t v)
+// Rows of decoded samples into the map: the colour through the frame's
+// conversion, the mask from alpha or from the colour. All its memory is
+// taken when it is made: handed rows, it allocates nothing.
+struct map_writer {
+    map_raster* map = nullptr;
+    bool alpha = false;
+    size_t row_samples = 0;  // decoded samples a row
+    size_t sample_bytes = 1;
+    rgb16_writer colour;
+    std::vector<uint16_t> row16;  // depth 8: each row at 16 bits first
+};
+
+map_writer make_map_writer(const decoded_image& layout, map_raster& out)
 {
-    if (out.depth == 16) {
-        out.rgb16[k] = v;
+    set_size(out, layout.width, layout.height, depth_of(layout));
+    map_writer w;
+    w.map = &out;
+    w.alpha = layout.alpha;
+    w.row_samples = static_cast<size_t>(layout.width) * samples_per_pixel(layout);
+    w.sample_bytes = layout.type == sample_type::u8 ? 1 : layout.type == sample_type::u16 ? 2 : 4;
+    w.colour = make_rgb16_writer(layout, out.depth == 16 ? out.rgb16.data() : nullptr);
+    if (out.depth == 8) w.row16.resize(static_cast<size_t>(layout.width) * 3);
+    return w;
+}
+
+// Whether the pixel's alpha, the last of its `stride` samples, is above 0.
+bool opaque(const void* row, sample_type type, int stride, size_t x)
+{
+    const size_t i = x * static_cast<size_t>(stride) + static_cast<size_t>(stride - 1);
+    if (type == sample_type::u8) return static_cast<const uint8_t*>(row)[i] != 0;
+    return static_cast<const uint16_t*>(row)[i] != 0;
+}
+
+void write_map_row(map_writer& w, int y, const void* row)
+{
+    map_raster& m = *w.map;
+    const size_t width = static_cast<size_t>(m.width);
+    const size_t first = static_cast<size_t>(y) * width;
+    const uint16_t* colour;
+    if (m.depth == 16) {
+        write_rgb16_rows(w.colour, y, 1, row);
+        colour = m.rgb16.data() + 3 * first;
     } else {
-        out.rgb8[k] = static_cast<uint8_t>(v >> 8);
+        w.colour.raster = w.row16.data();
+        write_rgb16_rows(w.colour, 0, 1, row);
+        colour = w.row16.data();
+        uint8_t* to = m.rgb8.data() + 3 * first;
+        // An 8-bit sample is held as v * 257 at 16 bits; the rounding keeps v.
+        for (size_t k = 0; k < 3 * width; k++)
+            to[k] = static_cast<uint8_t>((colour[k] + 128) / 257);
     }
+    uint8_t* mask = m.data.data() + first;
+    const int stride = w.colour.stride;
+    for (size_t x = 0; x < width; x++)
+        mask[x] = w.alpha ? opaque(row, w.colour.scale.type, stride, x)
+                          : (colour[3 * x] | colour[3 * x + 1] | colour[3 * x + 2]) != 0;
 }
 
-// Reads a PNG. With `out` null only the header is read into info.
-bool read_png(std::FILE* f, const char* path, map_image_info& info, map_raster* out,
-              std::string& error)
+void write_map_rows(map_writer& w, int y0, int rows, const void* samples)
 {
-    png_reader r;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, png_error_text, png_warning_quiet);
-    if (r.png == nullptr) return fail(error, path, "out of memory");
-    r.info = png_create_info_struct(r.png);
-    if (r.info == nullptr) return fail(error, path, "out of memory");
-    // Everything that owns memory lives before the setjmp, so that an error
-    // unwinding to it leaves nothing behind.
-    std::vector<png_bytep> rows;
-    std::vector<uint16_t> line;
-    std::vector<uint16_t> whole;
-    if (setjmp(png_jmpbuf(r.png))) return fail(error, path, r.message);
-    png_init_io(r.png, f);
-    png_set_user_limits(r.png, max_side, max_side);
-    png_read_info(r.png, r.info);
-    const long width = static_cast<long>(png_get_image_width(r.png, r.info));
-    const long height = static_cast<long>(png_get_image_height(r.png, r.info));
-    if (!size_ok(width, height)) return fail(error, path, "image size out of range");
-    const int bit_depth = png_get_bit_depth(r.png, r.info);
-    info.width = static_cast<int>(width);
-    info.height = static_cast<int>(height);
-    info.depth = bit_depth == 16 ? 16 : 8;
-    if (out == nullptr) return true;
-
-    const int color = png_get_color_type(r.png, r.info);
-    const bool has_alpha =
-        (color & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
-    png_set_expand(r.png);  // palette to RGB, low grey depths to 8, tRNS to alpha
-    png_set_gray_to_rgb(r.png);
-    if (!has_alpha) png_set_add_alpha(r.png, 0xFFFF, PNG_FILLER_AFTER);
-    if (bit_depth < 16) png_set_expand_16(r.png);
-    const uint16_t probe = 1;
-    if (*reinterpret_cast<const unsigned char*>(&probe) == 1) png_set_swap(r.png);  // host order
-    png_set_interlace_handling(r.png);
-    png_read_update_info(r.png, r.info);
-    if (png_get_rowbytes(r.png, r.info) != static_cast<size_t>(width) * 8)
-        return fail(error, path, "unexpected PNG layout");
-
-    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-    set_size(*out, info);
-    // Whole RGBA rows are needed only for interlaced files; others go row by row.
-    const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
-    if (interlaced) {
-        whole.assign(n * 4, 0);
-        rows.resize(height);
-        for (long y = 0; y < height; y++)
-            rows[y] =
-                reinterpret_cast<png_bytep>(whole.data() + static_cast<size_t>(y) * width * 4);
-        png_read_image(r.png, rows.data());
-    }
-    line.assign(static_cast<size_t>(width) * 4, 0);
-    for (long y = 0; y < height; y++) {
-        const uint16_t* src;
-        if (interlaced) {
-            src = whole.data() + static_cast<size_t>(y) * width * 4;
-        } else {
-            png_read_row(r.png, reinterpret_cast<png_bytep>(line.data()), nullptr);
-            src = line.data();
-        }
-        const size_t first = static_cast<size_t>(y) * width;
-        uint8_t* mask = out->data.data() + first;
-        for (long x = 0; x < width; x++) {
-            for (int c = 0; c < 3; c++) put_sample(*out, 3 * (first + x) + c, src[4 * x + c]);
-            mask[x] = has_alpha ? src[4 * x + 3] != 0
-                                : (src[4 * x] | src[4 * x + 1] | src[4 * x + 2]) != 0;
-        }
-    }
-    return true;
+    const unsigned char* row = static_cast<const unsigned char*>(samples);
+    for (int y = y0; y < y0 + rows; y++, row += w.row_samples * w.sample_bytes)
+        write_map_row(w, y, row);
 }
 
-// Any other format through the frame reader; black pixels are no data.
-// Netpbm headers are read on their own when only the size is wanted.
-bool read_other(std::FILE* f, const char* path, map_image_info& info, map_raster* out,
-                std::string& error)
+// A map whose samples were decoded whole: real samples need the whole image
+// for their scale, and only come at depth 16.
+void convert_whole(decoded_image& d, map_raster& out)
 {
-    ppm_header h;
-    if (out == nullptr && read_ppm_header(f, h) == ppm_status::ok) {
-        if (!size_ok(h.width, h.height)) return fail(error, path, "image size out of range");
-        info.width = h.width;
-        info.height = h.height;
-        info.depth = h.maxval > 255 ? 16 : 8;
-        return true;
+    if (d.type != sample_type::real) {
+        map_writer w = make_map_writer(d, out);
+        const void* samples = d.type == sample_type::u8    ? static_cast<const void*>(d.u8.data())
+                              : d.type == sample_type::u16 ? static_cast<const void*>(d.u16.data())
+                                                           : static_cast<const void*>(d.u32.data());
+        write_map_rows(w, 0, d.height, samples);
+        return;
     }
-    frame full;
-    if (!read_frame(path, full, error)) return false;
-    info.width = full.width;
-    info.height = full.height;
-    info.depth = full.depth == 16 ? 16 : 8;
-    if (out == nullptr) return true;
-    set_size(*out, info);
-    const size_t n = static_cast<size_t>(full.width) * static_cast<size_t>(full.height);
-    for (size_t k = 0; k < n; k++) {
-        const uint16_t* p = &full.rgb[3 * k];
-        // An 8-bit source is held as v * 257; the rounding keeps v.
-        for (int c = 0; c < 3; c++)
-            if (out->depth == 16) {
-                out->rgb16[3 * k + c] = p[c];
-            } else {
-                out->rgb8[3 * k + c] = static_cast<uint8_t>((p[c] + 128) / 257);
-            }
-        out->data[k] = (p[0] | p[1] | p[2]) != 0;
-    }
-    return true;
-}
-
-bool read_any(const char* path, map_image_info& info, map_raster* out, std::string& error)
-{
-    file_ptr f(std::fopen(path, "rb"));
-    if (!f) return fail(error, path, "cannot open file");
-    if (is_png(f.get())) return read_png(f.get(), path, info, out, error);
-    return read_other(f.get(), path, info, out, error);
+    set_size(out, d.width, d.height, 16);
+    to_rgb16(d, out.rgb16.data());
+    const size_t n = static_cast<size_t>(d.width) * static_cast<size_t>(d.height);
+    const uint16_t* c = out.rgb16.data();
+    for (size_t p = 0; p < n; p++) out.data[p] = (c[3 * p] | c[3 * p + 1] | c[3 * p + 2]) != 0;
 }
 
 }  // namespace
 
 bool read_map_info(const char* path, map_image_info& info, std::string& error)
 {
-    return read_any(path, info, nullptr, error);
+    decode_request request;
+    request.keep_alpha = true;
+    request.header_only = true;
+    decoded_image layout;
+    if (!decode_image(path, layout, request, error)) return false;
+    info.width = layout.width;
+    info.height = layout.height;
+    info.depth = depth_of(layout);
+    return true;
 }
 
 bool read_map_image(const char* path, map_raster& out, std::string& error)
 {
-    map_image_info info;
-    return read_any(path, info, &out, error);
+    map_writer writer;
+    bool streamed = false;
+    const row_sink sink{
+        [&](const decoded_image& layout) {
+            writer = make_map_writer(layout, out);
+            streamed = true;
+            return true;
+        },
+        [&](int y0, int rows, const void* samples) { write_map_rows(writer, y0, rows, samples); }};
+    decode_request request;
+    request.keep_alpha = true;
+    request.sink = &sink;
+    decoded_image d;
+    try {
+        if (!decode_image(path, d, request, error)) return false;
+        if (!streamed) convert_whole(d, out);
+    } catch (const std::bad_alloc&) {
+        out = map_raster{};
+        error = "Memory allocation failed.\n";
+        return false;
+    }
+    return true;
 }

@@ -1,7 +1,8 @@
-// Reading a map back in with its no-data mask.
+// Reading a map back in with its no-data mask, through the decoders,
+// conversions and size checks of the frame reader.
 //
-// PNG maps carry the mask in their alpha channel, maps in other formats (the
-// classic programs' PPM) as black pixels.
+// PNG maps carry the mask in their alpha channel (or a transparent colour);
+// maps in other formats (the classic programs' PPM) as black pixels.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,8 @@ struct map_image_info {
     int depth = 8;  // 8 or 16
 };
 
-// The size and depth from the file's header alone.
+// The size and depth from the file's header alone, checked as the whole
+// file is: a size no file of this length can hold is refused here.
 bool read_map_info(const char* path, map_image_info& info, std::string& error);
 
 // A map as the mosaic holds it: samples at the map's own depth, so that an
@@ -36,8 +38,9 @@ struct map_raster {
     }
 };
 
-// The whole map. `data` is set where alpha is above 0 when the file has an
-// alpha channel (or a transparent colour), otherwise where any channel is
-// above 0. The buffers of `out` are reused. On failure false, with `error`
-// one line naming the file.
+// The whole map. The colour is the frame reader's (0...65535), kept at 8
+// bits as (v + 128) / 257 when the file's samples have 8 bits or fewer.
+// `data` is set where alpha is above 0 when the file has alpha, otherwise
+// where any channel is above 0. The buffers of `out` are reused. On failure
+// false, with `error` the frame reader's line naming the file.
 bool read_map_image(const char* path, map_raster& out, std::string& error);

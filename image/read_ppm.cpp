@@ -22,53 +22,31 @@ decode_result ppm_failure(ppm_status status)
     }
 }
 
-// Reads the raster's samples, most significant byte first when two, a
-// sample above maxval counting as maxval.
-template <typename T>
-bool read_samples(std::FILE* f, size_t count, unsigned maxval, size_t bytes, raster_vector<T>& out)
-{
-    out.resize(count);
-    std::vector<unsigned char> chunk(size_t{1} << 16);
-    const size_t per_chunk = chunk.size() / bytes;
-    for (size_t done = 0; done < count;) {
-        const size_t n = count - done < per_chunk ? count - done : per_chunk;
-        if (std::fread(chunk.data(), bytes, n, f) != n) return false;
-        for (size_t i = 0; i < n; i++) {
-            const unsigned char* in = chunk.data() + i * bytes;
-            const unsigned v = bytes == 2 ? (in[0] << 8 | in[1]) : in[0];
-            out[done + i] = static_cast<T>(v < maxval ? v : maxval);
-        }
-        done += n;
-    }
-    return true;
-}
-
 }  // namespace
 
-decode_result decode_ppm(std::FILE* f, decoded_image& out, const size_notice& notice)
+decode_result decode_ppm(std::FILE* f, decoded_image& out, const decode_request& request)
 {
     ppm_header h;
     ppm_status status = read_ppm_header(f, h);
-    if (status == ppm_status::ok) {
-        if (notice) notice(h.width, h.height);
-        status = check_ppm_length(f, h);
-    }
+    uint64_t bytes_left = 0;
+    const bool length_known = status == ppm_status::ok && ppm_bytes_left(f, bytes_left);
+    if (status == ppm_status::ok) status = check_ppm_length(f, h);
     if (status != ppm_status::ok) return ppm_failure(status);
+    // The length of a file was checked just now; a pipe's is told by what
+    // arrives. Both are held to the size every format is.
+    const uint64_t bytes_per_pixel = static_cast<uint64_t>(h.channels) * (h.maxval > 255 ? 2 : 1);
+    const decode_result size =
+        check_size(static_cast<uint64_t>(h.width), static_cast<uint64_t>(h.height), bytes_per_pixel,
+                   unknown_length, 1);
+    if (size.failure != decode_failure::none) return size;
+    if (request.notice) request.notice(h.width, h.height);
     out.width = h.width;
     out.height = h.height;
     out.channels = h.channels;
     out.max = static_cast<uint64_t>(h.maxval);
-    const size_t count = static_cast<size_t>(h.width) * static_cast<size_t>(h.height) *
-                         static_cast<size_t>(h.channels);
-    const unsigned maxval = static_cast<unsigned>(h.maxval);
-    bool ok;
-    if (h.maxval > 255) {
-        out.type = sample_type::u16;
-        ok = read_samples(f, count, maxval, 2, out.u16);
-    } else {
-        out.type = sample_type::u8;
-        ok = read_samples(f, count, maxval, 1, out.u8);
-    }
-    ok = ok && !std::ferror(f);
-    return ok ? decoded_ok() : decode_result{decode_failure::ppm_truncated, ""};
+    out.type = h.maxval > 255 ? sample_type::u16 : sample_type::u8;
+    if (request.header_only) return decoded_ok();
+    status = out.type == sample_type::u16 ? read_ppm_samples(f, h, length_known, out.u16)
+                                          : read_ppm_samples(f, h, length_known, out.u8);
+    return ppm_failure(status);
 }

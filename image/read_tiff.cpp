@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "decoders.h"
@@ -57,6 +58,10 @@ int drop_warning(TIFF*, void*, const char*, const char*, va_list)
 decode_result tiff_failure(const tiff_messages& m)
 {
     const std::string& e = m.error;
+    // libtiff's words for memory it could not have.
+    if (e.find("memory") != std::string::npos || e.find("Memory") != std::string::npos ||
+        e.find("No space for") != std::string::npos)
+        return {decode_failure::no_memory, ""};
     if (e.empty() || e.find("Read error") != std::string::npos ||
         e.find("Not enough data") != std::string::npos ||
         e.find("premature") != std::string::npos || e.find("past end") != std::string::npos ||
@@ -224,6 +229,18 @@ void invert(decoded_image& out)
     for (auto& v : out.u32) v = 4294967295u - v;
 }
 
+// The type and range of the samples.
+void set_sample_type(const tiff_layout& l, decoded_image& out)
+{
+    if (l.format == SAMPLEFORMAT_IEEEFP) {
+        out.type = sample_type::real;
+        out.max = 0;
+        return;
+    }
+    out.type = l.bits == 8 ? sample_type::u8 : l.bits == 16 ? sample_type::u16 : sample_type::u32;
+    out.max = l.bits == 8 ? 255 : l.bits == 16 ? 65535 : 4294967295u;
+}
+
 // Takes the samples into `out`'s vector of their type, floats as doubles;
 // or hands integer samples in contiguous strips to the sink.
 decode_result read_samples(TIFF* tif, const tiff_layout& l, decoded_image& out,
@@ -231,10 +248,6 @@ decode_result read_samples(TIFF* tif, const tiff_layout& l, decoded_image& out,
 {
     if (sink != nullptr && l.format == SAMPLEFORMAT_UINT && !TIFFIsTiled(tif) &&
         l.planar == PLANARCONFIG_CONTIG && l.photometric != PHOTOMETRIC_MINISWHITE) {
-        out.type = l.bits == 8    ? sample_type::u8
-                   : l.bits == 16 ? sample_type::u16
-                                  : sample_type::u32;
-        out.max = l.bits == 8 ? 255 : l.bits == 16 ? 65535 : 4294967295u;
         if (!sink->begin(out)) return {decode_failure::no_memory, ""};
         return stream_strips(tif, l, l.bits / 8, *sink) ? decoded_ok() : tiff_failure(messages);
     }
@@ -242,22 +255,15 @@ decode_result read_samples(TIFF* tif, const tiff_layout& l, decoded_image& out,
     block_target t{nullptr, l.width, l.height, l.samples, static_cast<size_t>(l.bits / 8)};
     std::vector<float> floats;
     if (l.format == SAMPLEFORMAT_IEEEFP) {
-        out.type = sample_type::real;
         floats.resize(count);
         t.image = reinterpret_cast<unsigned char*>(floats.data());
     } else if (l.bits == 8) {
-        out.type = sample_type::u8;
-        out.max = 255;
         out.u8.resize(count);
         t.image = out.u8.data();
     } else if (l.bits == 16) {
-        out.type = sample_type::u16;
-        out.max = 65535;
         out.u16.resize(count);
         t.image = reinterpret_cast<unsigned char*>(out.u16.data());
     } else {
-        out.type = sample_type::u32;
-        out.max = 4294967295u;
         out.u32.resize(count);
         t.image = reinterpret_cast<unsigned char*>(out.u32.data());
     }
@@ -270,8 +276,7 @@ decode_result read_samples(TIFF* tif, const tiff_layout& l, decoded_image& out,
 
 }  // namespace
 
-decode_result decode_tiff(const char* path, decoded_image& out, const size_notice& notice,
-                          const row_sink* sink)
+decode_result decode_tiff(const char* path, decoded_image& out, const decode_request& request)
 {
     // libtiff reports through these handlers of its own; the process-wide
     // ones stay silent too, for messages that come before a handle exists.
@@ -295,11 +300,17 @@ decode_result decode_tiff(const char* path, decoded_image& out, const size_notic
                             file_size(path), expansion);
     }
     if (result.failure == decode_failure::none) {
-        if (notice) notice(static_cast<int>(l.width), static_cast<int>(l.height));
+        if (request.notice) request.notice(static_cast<int>(l.width), static_cast<int>(l.height));
         out.width = static_cast<int>(l.width);
         out.height = static_cast<int>(l.height);
         out.channels = l.samples;
-        result = read_samples(tif, l, out, messages, sink);
+        set_sample_type(l, out);
+        try {
+            if (!request.header_only) result = read_samples(tif, l, out, messages, request.sink);
+        } catch (const std::bad_alloc&) {
+            out = decoded_image{};
+            result = {decode_failure::no_memory, ""};
+        }
     }
     TIFFClose(tif);
     return result;

@@ -1,11 +1,13 @@
-// Hostile, odd and extreme inputs for all three mapping programs, run as
-// built. A run either writes a correct map and exits 0, or writes one line on
-// the standard error stream, leaves nothing behind and exits 1; never a
-// crash, a hang or a huge allocation.
+// Hostile, odd and extreme inputs for the three classic mapping programs
+// and, for what they read, for velmora_map, velmora_fit and velmora_mosaic,
+// run as built. A run either writes a correct map and exits 0, or writes one
+// line on the standard error stream, leaves nothing behind and exits 1; never
+// a crash, a hang or a huge allocation.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
@@ -125,6 +127,48 @@ std::string short_name(const program& p)
     return std::filesystem::path(p.bin).filename();
 }
 
+// Every program that reads an image file: how it is run on one, writing into
+// `dir`, and what it puts before the reader's line of refusal.
+struct reader {
+    std::string name;
+    std::string bin;
+    std::function<std::vector<std::string>(const std::string& input, const std::string& dir)> args;
+    std::string prefix;
+    bool classic = false;  // one of the three classic programs
+};
+
+std::vector<reader> every_reader()
+{
+    std::vector<reader> readers;
+    for (const program& p : programs)
+        readers.push_back({short_name(p), p.bin,
+                           [&p](const std::string& input, const std::string& dir) {
+                               return command(input, dir + "/map.ppm", p.good);
+                           },
+                           "", true});
+#ifdef VELMORA_MAP_BIN
+    readers.push_back({"velmora_map", VELMORA_MAP_BIN,
+                       [](const std::string& input, const std::string& dir) {
+                           return std::vector<std::string>{"--cm", "120",           "--b0",
+                                                           "-5",   "--disk",        "60,50,40",
+                                                           input,  dir + "/map.png"};
+                       },
+                       ""});
+#endif
+    readers.push_back({"velmora_fit", VELMORA_FIT_BIN,
+                       [](const std::string& input, const std::string&) {
+                           return std::vector<std::string>{input};
+                       },
+                       "velmora_fit: "});
+    // A map with its CM and B0 after the name, and no sidecar.
+    readers.push_back({"velmora_mosaic", VELMORA_MOSAIC_BIN,
+                       [](const std::string& input, const std::string& dir) {
+                           return std::vector<std::string>{dir + "/mosaic.png", input + ":120:-5"};
+                       },
+                       ""});
+    return readers;
+}
+
 std::vector<unsigned char> disk_pixels()
 {
     return disk_raster(120, 100, 60, 50, 40, 200);
@@ -185,16 +229,16 @@ TEST(HostileInput, EveryProgramRejectsABadImageWithOneLine)
         {"end of file in a comment", "P6\n# Jupiter, red filter", bad_header},
         {"end of file in a comment after the size", "P6\n120 100\n# red filter", bad_header},
     };
-    for (const program& p : programs) {
+    for (const reader& p : every_reader()) {
         for (const row& r : rows) {
             const std::string dir = make_temp_dir();
             const std::string img = dir + "/in.ppm";
             write_file(img, r.bytes);
             const auto before = folder_contents(dir);
-            const timed_result t = run_timed(p.bin, command(img, dir + "/map.ppm", p.good));
+            const timed_result t = run_timed(p.bin, p.args(img, dir));
             char message[512];
             std::snprintf(message, sizeof message, r.message.c_str(), img.c_str());
-            expect_rejected(t, message, dir, before, short_name(p) + ": " + r.label);
+            expect_rejected(t, p.prefix + message, dir, before, p.name + ": " + r.label);
         }
     }
 }
@@ -866,19 +910,103 @@ TEST(HostileInput, EveryProgramRejectsADamagedFileOfEachFormatWithOneLine)
          "Input image file %s is not an image Velmora reads (PPM, PGM, PNG, TIFF, FITS or "
          "JPEG).\n"},
     };
-    for (const program& p : programs) {
+    for (const reader& p : every_reader()) {
         for (const row& r : rows) {
             const std::string dir = make_temp_dir();
             const std::string img = dir + "/in.ppm";
             write_file(img, r.bytes);
             const auto before = folder_contents(dir);
-            const timed_result t = run_timed(p.bin, command(img, dir + "/map.ppm", p.good));
+            const timed_result t = run_timed(p.bin, p.args(img, dir));
             std::string message = r.message;
             message.replace(message.find("%s"), 2, img);
-            const std::string what = short_name(p) + ": " + r.label;
-            expect_rejected(t, message, dir, before, what);
+            const std::string what = p.name + ": " + r.label;
+            expect_rejected(t, p.prefix + message, dir, before, what);
             EXPECT_LT(t.seconds, 1.0) << what;
         }
     }
     EXPECT_LT(largest_child_rss_kb(), 512 * 1024);
+}
+
+namespace
+{
+
+// The command line of `r` run on standard input, fed by a shell pipeline.
+std::vector<std::string> piped(const reader& r, const std::string& feed, const std::string& dir)
+{
+    std::vector<std::string> args = {"-c", feed + " | exec \"$0\" \"$@\"", r.bin};
+    for (const std::string& a : r.args("/dev/stdin", dir)) args.push_back(a);
+    return args;
+}
+
+std::string unsupported_size(const std::string& path, int width, int height)
+{
+    return "Input image file " + path + " has an unsupported layout: " + std::to_string(width) +
+           " x " + std::to_string(height) + " pixels, more than 134217728.\n";
+}
+
+}  // namespace
+
+// A PPM is held to the size every format is: a frame above 2^27 pixels is
+// refused before its raster is touched, though the file holds all of it
+// (sparse, 134 MB that take no disk). The classic programs say it as they
+// say any store they can't have.
+TEST(HostileInput, EveryProgramHoldsAPpmToTheSizeOfEveryFormat)
+{
+    const std::string dir = make_temp_dir();
+    const std::string img = dir + "/big.pgm";
+    const std::string header = "P5\n11600 11600\n255\n";
+    write_file(img, header);
+    std::filesystem::resize_file(img, header.size() + 11600ull * 11600ull);
+    for (const reader& r : every_reader()) {
+        const std::string out = make_temp_dir();
+        const timed_result t = run_timed(r.bin, r.args(img, out));
+        const std::string message =
+            r.classic ? "Memory allocation failed.\n" : unsupported_size(img, 11600, 11600);
+        expect_rejected(t, r.prefix + message, out, {}, r.name);
+        EXPECT_LT(t.seconds, 1.0) << r.name;
+    }
+    EXPECT_LT(largest_child_rss_kb(), 64 * 1024);
+}
+
+// A frame on a pipe is kept as far as its bytes arrive: a header that
+// promises 396 MB with 1 MB behind it costs about that megabyte before
+// "truncated", one above the size limit nothing, and a format that is
+// read by name can't come from a pipe at all.
+TEST(HostileInput, EveryProgramReadsAPipeOnlyAsFarAsItsBytesArrive)
+{
+    const std::string png_dir = make_temp_dir();
+    ASSERT_TRUE(write_png_file(png_dir + "/frame.png", picture{4, 2, 3, std::vector<double>(24, 9)},
+                               8, false));
+    struct row {
+        const char* label;
+        std::string feed;
+        std::string classic, other;  // the messages, "%s" the path
+    } rows[] = {
+        {"11000 x 12000 claimed, 1 MB sent",
+         "{ printf 'P6\\n11000 12000\\n255\\n'; head -c 1000000 /dev/zero; }",
+         "Input image file %s is truncated.\n", "Input image file %s is truncated.\n"},
+        {"16-bit grey 11000 x 12000 claimed, 1 MB sent",
+         "{ printf 'P5\\n11000 12000\\n65535\\n'; head -c 1000000 /dev/zero; }",
+         "Input image file %s is truncated.\n", "Input image file %s is truncated.\n"},
+        {"20000 x 20000 claimed", "{ printf 'P6\\n20000 20000\\n255\\n'; head -c 1000 /dev/zero; }",
+         "Memory allocation failed.\n", unsupported_size("%s", 20000, 20000)},
+        {"a PNG", "cat " + png_dir + "/frame.png",
+         "Input image file %s is not a regular file: only PPM and PGM images are read from a "
+         "pipe.\n",
+         "Input image file %s is not a regular file: only PPM and PGM images are read from a "
+         "pipe.\n"},
+    };
+    for (const reader& r : every_reader()) {
+        if (r.name == "velmora_mosaic") continue;  // reads its maps more than once: files only
+        for (const row& w : rows) {
+            const std::string dir = make_temp_dir();
+            const timed_result t = run_timed("/bin/sh", piped(r, w.feed, dir));
+            std::string message = r.classic ? w.classic : w.other;
+            const size_t at = message.find("%s");
+            if (at != std::string::npos) message.replace(at, 2, "/dev/stdin");
+            const std::string what = r.name + ": " + w.label;
+            expect_rejected(t, r.prefix + message, dir, {}, what);
+        }
+    }
+    EXPECT_LT(largest_child_rss_kb(), 100 * 1024);
 }

@@ -483,12 +483,12 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
         {{"--sources", dir + "/s.tif", out, n.maps[0]},
          "Option --sources needs a .png or .pgm file name.\n"},
         {{"--blend", out, n.maps[0]}, "Unknown option --blend.\n"},
-        {{out, dir + "/none.ppm:0:0"}, "Cannot read map " + dir + "/none.ppm: cannot open file.\n"},
+        {{out, dir + "/none.ppm:0:0"}, "Cannot open input image file " + dir + "/none.ppm.\n"},
         {{out, text + ":0:0"},
          "Input image file " + text +
              " is not an image Velmora reads (PPM, PGM, PNG, TIFF, FITS or "
              "JPEG).\n"},
-        {{out, n.maps[0], cut + ":0:0"}, "Cannot read map " + cut + ": Read Error.\n"},
+        {{out, n.maps[0], cut + ":0:0"}, "Input image file " + cut + " is damaged: truncated.\n"},
         {{out, a + ":400:3"}, "Map argument " + a + ":400:3: CM must be in range 0...360.\n"},
         {{out, a + ":10:-91"}, "Map argument " + a + ":10:-91: B0 must be in range -90...+90.\n"},
         {{out, a + ":ten:3"}, "Map argument " + a + ":ten:3: CM and B0 must be two numbers.\n"},

@@ -28,8 +28,9 @@ namespace
 
 using clock_type = std::chrono::steady_clock;
 
-// Largest map accepted: 2^28 pixels (2 GiB of 16-bit RGBA samples).
-constexpr double max_map_pixels = 268435456.0;
+// Largest map accepted: as many pixels as the readers take (1 GiB of
+// 16-bit RGBA samples), so that velmora_mosaic reads every map made.
+constexpr double max_map_pixels = static_cast<double>(max_pixels);
 
 struct run_context {
     map_options opt;

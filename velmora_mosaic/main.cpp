@@ -124,13 +124,16 @@ int run(const mosaic_command_line& cl)
         return fail(error);
 
     blend_planes planes;
-    start_blend(planes, r.grid.width, r.grid.height, s.mode, !s.sources.empty());
     r.covered.assign(maps.size(), 0);
     {
         weight_scratch scratch;
         const bool ok = stream_maps(
             slots, maps, order,
             [&](int k, const loaded_map& m) {
+                // The planes are sized once a map has shown that it holds
+                // what its header promised.
+                if (planes.width == 0)
+                    start_blend(planes, r.grid.width, r.grid.height, s.mode, !s.sources.empty());
                 const map_sight sight = make_map_sight(r.grid, maps[k].cm, maps[k].b0,
                                                        maps[k].latitude, maps[k].flattening);
                 const layer_geometry layer = map_layer(sight);
