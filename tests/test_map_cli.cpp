@@ -123,7 +123,15 @@ TEST(MapCommandLine, BadInputIsOneLineAndNoFile)
         {with({"--gpp", "0.5x", img, map}),
          "Degrees per pixel --gpp 0.5x is invalid (must be in range 0.0001...360).\n"},
         {with({"--disk", "10,20", img, map}),
-         "Disk --disk 10,20 is invalid (must be X,Y,RA[,RP] with radii above 0).\n"},
+         "Disk --disk 10,20 is invalid (must be X,Y,RA[,RP] with radii above 0 and no value "
+         "beyond +-134217728).\n"},
+        // Once the radius overflowed the map's size: a map of -2147483648 pixels.
+        {with({"--disk", "320,240,1e300", img, map}),
+         "Disk --disk 320,240,1e300 is invalid (must be X,Y,RA[,RP] with radii above 0 and no "
+         "value beyond +-134217728).\n"},
+        {with({"--disk", "-1e10,240,100", img, map}),
+         "Disk --disk -1e10,240,100 is invalid (must be X,Y,RA[,RP] with radii above 0 and no "
+         "value beyond +-134217728).\n"},
         {with({"--system", "II", img, map}),
          "Longitude system --system II is not one of the planet's (Jupiter: I, II or III; "
          "Saturn: III).\n"},

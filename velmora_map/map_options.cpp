@@ -40,13 +40,21 @@ const option_messages map_messages = {
     .invalid = "{what} {name} {value} is invalid (must be {range}).\n",
 };
 
+// The most pixels a frame has on a side: the readers take no more pixels
+// in all.
+constexpr double max_frame_side = 134217728;
+
 }  // namespace
 
 std::vector<cli_option> map_option_table(map_options& opt, map_option_words& words)
 {
     using k = option_kind;
     static constexpr value_range sun_items[] = {{0, 360}, {-90, 90}};
-    static constexpr value_range disk_items[] = {{}, {}, {0, HUGE_VAL, true}, {0, HUGE_VAL, true}};
+    // No frame is wider or higher than max_frame_side pixels; a disk beyond
+    // would only overflow the map's size, which grows with the radius.
+    constexpr double side = max_frame_side;
+    static constexpr value_range disk_items[] = {
+        {-side, side}, {-side, side}, {0, side, true}, {0, side, true}};
     return {
         {.name = "--planet",
          .kind = k::text,
@@ -121,7 +129,7 @@ std::vector<cli_option> map_option_table(map_options& opt, map_option_words& wor
          .max_count = 4,
          .items = disk_items,
          .what = "Disk",
-         .range_text = "X,Y,RA[,RP] with radii above 0",
+         .range_text = "X,Y,RA[,RP] with radii above 0 and no value beyond +-134217728",
          .target = &words.disk},
         {.name = "--ithr",
          .kind = k::number,
