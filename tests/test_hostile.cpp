@@ -1010,3 +1010,40 @@ TEST(HostileInput, EveryProgramReadsAPipeOnlyAsFarAsItsBytesArrive)
     }
     EXPECT_LT(largest_child_rss_kb(), 100 * 1024);
 }
+
+// The mosaic's own inputs: a map whose header promises what its 200 bytes
+// can't hold is refused from the header, before anything is sized for it;
+// a map or sidecar that is a FIFO, and a sidecar beyond its bound, are
+// refused without waiting.
+TEST(HostileInput, MosaicRefusesForgedMapsAndSidecarsAtOnce)
+{
+    const std::string dir = make_temp_dir();
+    const std::string png = dir + "/small.png";
+    ASSERT_TRUE(write_png_file(png, picture{8, 4, 4, std::vector<double>(128, 200)}, 8, false));
+    const std::string forged = dir + "/forged.png";
+    write_file(forged, png_claiming(read_file(png), 20000, 20000));
+    write_file(forged + ".json", "{\"cm\":10,\"b0\":0,\"gpp\":0.018}");
+    const std::string fifo_map = dir + "/fifo.png";
+    ASSERT_EQ(mkfifo(fifo_map.c_str(), 0600), 0);
+    const std::string fifo_sidecar = dir + "/map.png";
+    std::filesystem::copy_file(png, fifo_sidecar);
+    ASSERT_EQ(mkfifo((fifo_sidecar + ".json").c_str(), 0600), 0);
+    const std::string large = dir + "/large.png";
+    std::filesystem::copy_file(png, large);
+    write_file(large + ".json", "{\"cm\":10,\"b0\":0,\"gpp\":45}" + std::string(1 << 20, ' '));
+    struct row {
+        std::string map, message;
+    } rows[] = {
+        {forged, "Input image file " + forged + " is damaged: truncated.\n"},
+        {fifo_map + ":0:0", "Map " + fifo_map + " is not a regular file.\n"},
+        {fifo_sidecar, "Sidecar " + fifo_sidecar + ".json is not a regular file.\n"},
+        {large, "Sidecar " + large + ".json is larger than 1048576 bytes.\n"},
+    };
+    for (const row& r : rows) {
+        const std::string out = make_temp_dir();
+        const timed_result t = run_timed(VELMORA_MOSAIC_BIN, {out + "/mosaic.png", r.map});
+        expect_rejected(t, r.message, out, {}, r.map);
+        EXPECT_LT(t.seconds, 1.0) << r.map;
+    }
+    EXPECT_LT(largest_child_rss_kb(), 64 * 1024);
+}

@@ -11,16 +11,25 @@
 #include "map_metadata.h"
 #include "planet_constants.h"
 #include "read_map_image.h"
+#include "read_small_file.h"
 
 namespace
 {
 
-constexpr long max_sidecar_bytes = 1 << 20;
+constexpr size_t max_sidecar_bytes = 1 << 20;
 
 bool exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// A map is read more than once (its header, its hash, its pixels): a pipe
+// or a device can't be.
+bool is_other_than_file(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 bool fail(std::string& error, const std::string& text)
@@ -58,26 +67,20 @@ bool split_argument(const std::string& arg, map_input& out, bool& explicit_view,
     return true;
 }
 
-bool read_text(const std::string& path, std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    text.clear();
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text.append(buf, got);
-        if (text.size() > static_cast<size_t>(max_sidecar_bytes)) break;
-    }
-    const bool ok = !std::ferror(f) && text.size() <= static_cast<size_t>(max_sidecar_bytes);
-    std::fclose(f);
-    return ok;
-}
-
 bool read_sidecar(const std::string& path, map_input& out, bool explicit_view, std::string& error)
 {
     std::string text, why;
-    if (!read_text(path, text)) return fail(error, "Cannot read sidecar " + path + ".");
+    switch (read_small_file(path.c_str(), max_sidecar_bytes, text)) {
+        case small_file_status::ok:
+            break;
+        case small_file_status::not_regular:
+            return fail(error, "Sidecar " + path + " is not a regular file.");
+        case small_file_status::too_large:
+            return fail(error, "Sidecar " + path + " is larger than " +
+                                   std::to_string(max_sidecar_bytes) + " bytes.");
+        default:
+            return fail(error, "Cannot read sidecar " + path + ".");
+    }
     map_metadata m;
     if (!parse_map_metadata(text, m, why)) return fail(error, "Sidecar " + path + why + ".");
     if (!m.frame) return fail(error, "Sidecar " + path + ": cm missing or out of range 0...360.");
@@ -144,6 +147,8 @@ bool describe_map(const std::string& argument, int index, map_input& out, std::s
     bool explicit_view;
     if (!split_argument(argument, out, explicit_view, error)) return false;
 
+    if (is_other_than_file(out.path))
+        return fail(error, "Map " + out.path + " is not a regular file.");
     map_image_info info;
     if (!read_map_info(out.path.c_str(), info, error)) return false;
     out.width = info.width;
