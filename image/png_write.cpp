@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "parallel_rows.h"
@@ -111,8 +112,9 @@ struct png_band {
 bool deflate_band(const unsigned char* raw, size_t n, bool last, std::vector<unsigned char>& out)
 {
     z_stream z{};
-    if (deflateInit2(&z, deflate_level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
+    const int init = deflateInit2(&z, deflate_level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (init == Z_MEM_ERROR) throw std::bad_alloc();
+    if (init != Z_OK) return false;
     const size_t start = out.size();
     out.resize(start + deflateBound(&z, static_cast<uLong>(std::min(n, deflate_piece))) + 64);
     size_t written = start;
@@ -134,6 +136,7 @@ bool deflate_band(const unsigned char* raw, size_t n, bool last, std::vector<uns
             const int r = deflate(&z, flush);
             written += room - z.avail_out;
             if (r == Z_STREAM_END) break;
+            if (r == Z_MEM_ERROR) throw std::bad_alloc();
             if (r != Z_OK && r != Z_BUF_ERROR) {
                 ok = false;
                 break;
@@ -257,10 +260,6 @@ bool write_png(std::FILE* f, int width, int height, int depth, int channels,
     ihdr[11] = 0;  // adaptive filtering, one filter type a row
     ihdr[12] = 0;  // not interlaced
     if (!put(f, png_signature, 8) || !put_chunk(f, "IHDR", ihdr, 13)) return false;
-    try {
-        if (!write_image_data(f, l, samples, threads)) return false;
-    } catch (const std::exception&) {
-        return false;  // no memory for a band
-    }
+    if (!write_image_data(f, l, samples, threads)) return false;
     return put_chunk(f, "IEND", nullptr, 0) && std::fflush(f) == 0 && !std::ferror(f);
 }

@@ -13,7 +13,8 @@
 // Writes width x height pixels of `channels` interleaved samples (1 grey,
 // 2 grey and alpha, 3 RGB, 4 RGBA), rows top-down, each on 0...255 for depth
 // 8 or 0...65535 for depth 16, compressing on up to `threads` threads. False
-// when the parameters are invalid, memory runs out or a write fails (the
-// file then holds an unfinished PNG).
+// when the parameters are invalid or a write fails (the file then holds an
+// unfinished PNG); std::bad_alloc when memory runs out, so that the caller
+// can say so.
 bool write_png(std::FILE* f, int width, int height, int depth, int channels,
                const uint16_t* samples, int threads);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <exception>
 #include <string>
 
 namespace
@@ -120,7 +121,13 @@ replace_status write_directly(const char* path, const std::function<bool(std::FI
 {
     std::FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return replace_status::cannot_open;
-    bool ok = write(f);
+    bool ok = false;
+    try {
+        ok = write(f);
+    } catch (...) {
+        std::fclose(f);
+        throw;
+    }
     ok = std::fclose(f) == 0 && ok;
     return ok ? replace_status::ok : replace_status::cannot_write;
 }
@@ -137,7 +144,13 @@ replace_status fill_temp(int fd, mode_t mode, const std::function<bool(std::FILE
         close(fd);
         return replace_status::cannot_open;
     }
-    bool ok = write(f);
+    bool ok = false;
+    try {
+        ok = write(f);
+    } catch (...) {
+        std::fclose(f);
+        throw;
+    }
     ok = std::fflush(f) == 0 && ok;
     ok = ok && fsync(fileno(f)) == 0;
     ok = std::fclose(f) == 0 && ok;
@@ -173,11 +186,20 @@ replace_status replace_through_temp(const std::string& target, mode_t mode,
     install_cleanup(cleanup);
     pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
 
-    replace_status status = fill_temp(fd, mode, write);
+    // What `write` throws (memory it can't have) goes on to the caller once
+    // the temporary has gone.
+    replace_status status = replace_status::cannot_write;
+    std::exception_ptr thrown;
+    try {
+        status = fill_temp(fd, mode, write);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
 
     // From here the signals wait: either the temporary becomes the file or it
     // goes, and a signal that came meanwhile still ends the run without it.
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    if (thrown) status = replace_status::cannot_write;
     if (status == replace_status::ok && cleanup_signal_pending())
         status = replace_status::cannot_write;
     if (status == replace_status::ok && std::rename(temp.c_str(), target.c_str()) != 0)
@@ -187,6 +209,7 @@ replace_status replace_through_temp(const std::string& target, mode_t mode,
     remove_cleanup(cleanup);
     pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
 
+    if (thrown) std::rethrow_exception(thrown);
     if (status == replace_status::ok) sync_directory(directory_of(target));
     return status;
 }

@@ -23,6 +23,8 @@ enum class replace_status { ok, cannot_open, cannot_write };
 //
 // cannot_open: the file (or its temporary) could not be created or opened;
 // cannot_write: it was opened but the contents could not all be written.
+// What `write` throws is thrown on, the temporary removed and the old file
+// left as it was.
 replace_status replace_file(const char* path, const std::function<bool(std::FILE*)>& write);
 
 // replace_file with the text as the contents. False with the one-line

@@ -6,10 +6,14 @@
 #include "ephemeris_messages.h"
 #include "planet_constants.h"
 #include "report.h"
+#include "resource_guard.h"
 #include "time_scales.h"
 #include "utc_time.h"
 
-int main(int argc, char** argv)
+namespace
+{
+
+int run(int argc, char** argv)
 {
     const std::span<const char* const> args(argv + 1,
                                             static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
@@ -38,4 +42,15 @@ int main(int argc, char** argv)
         cl->json ? ephem::json_report(*planet, *time, e) : ephem::text_report(*planet, *time, e);
     std::fputs(report.c_str(), stdout);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return run_within_resources([&] { return run(argc, argv); },
+                                [] {
+                                    std::fputs(memory_failed_line, stderr);
+                                    return 1;
+                                });
 }

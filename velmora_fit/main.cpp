@@ -9,6 +9,7 @@
 #include "fit_disk.h"
 #include "json_text.h"
 #include "read_image.h"
+#include "resource_guard.h"
 
 namespace
 {
@@ -64,9 +65,7 @@ void print_text(const disk_fit& d)
                 l.sy);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc < 2) {
         std::fputs(fit_usage_text().c_str(), stderr);
@@ -112,4 +111,15 @@ int main(int argc, char** argv)
             break;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return run_within_resources([&] { return run(argc, argv); },
+                                [] {
+                                    std::fprintf(stderr, "velmora_fit: %s", memory_failed_line);
+                                    return 1;
+                                });
 }

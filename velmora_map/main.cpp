@@ -22,6 +22,7 @@
 #include "read_image.h"
 #include "replace_file.h"
 #include "resolve_observation.h"
+#include "resource_guard.h"
 
 namespace
 {
@@ -233,8 +234,9 @@ int run(run_context& ctx)
 
     json_members members =
         metadata_members(record_of(opt, g, disk, body, gpp, width, height, depth));
+    const std::string sidecar_text = json_object(members) + "\n";
     if (!write_map_file(opt.mapfile, opt.format, map, threads, message)) return fail(ctx, message);
-    if (!write_text_file(sidecar, json_object(members) + "\n", message)) {
+    if (!write_text_file(sidecar, sidecar_text, message)) {
         std::remove(opt.mapfile.c_str());
         return fail(ctx, message);
     }
@@ -258,18 +260,22 @@ int main(int argc, char** argv)
     run_context ctx;
     ctx.start = clock_type::now();
     const char* argv0 = argc > 0 ? argv[0] : "velmora_map";
-    std::string message;
-    switch (parse_map_options(argc, argv, ctx.opt, message)) {
-        case parse_outcome::help:
-            std::fputs(map_usage_text(argv0).c_str(), stdout);
-            return 0;
-        case parse_outcome::usage_error:
-            std::fputs(map_usage_text(argv0).c_str(), stderr);
-            return 1;
-        case parse_outcome::bad_value:
-            return fail(ctx, message);
-        case parse_outcome::run:
-            break;
-    }
-    return run(ctx);
+    return run_within_resources(
+        [&] {
+            std::string message;
+            switch (parse_map_options(argc, argv, ctx.opt, message)) {
+                case parse_outcome::help:
+                    std::fputs(map_usage_text(argv0).c_str(), stdout);
+                    return 0;
+                case parse_outcome::usage_error:
+                    std::fputs(map_usage_text(argv0).c_str(), stderr);
+                    return 1;
+                case parse_outcome::bad_value:
+                    return fail(ctx, message);
+                case parse_outcome::run:
+                    break;
+            }
+            return run(ctx);
+        },
+        [&] { return fail(ctx, memory_failed_line); });
 }

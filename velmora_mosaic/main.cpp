@@ -19,6 +19,7 @@
 #include "mosaic_output.h"
 #include "mosaic_report.h"
 #include "replace_file.h"
+#include "resource_guard.h"
 
 namespace
 {
@@ -103,6 +104,20 @@ bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
     return true;
 }
 
+// The files a run has created, removed again unless the run keeps them.
+struct new_files {
+    std::vector<std::string> paths;
+    bool kept = false;
+    new_files() = default;
+    new_files(const new_files&) = delete;
+    new_files& operator=(const new_files&) = delete;
+    ~new_files()
+    {
+        if (!kept)
+            for (const std::string& p : paths) std::remove(p.c_str());
+    }
+};
+
 int run(const mosaic_command_line& cl)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -147,13 +162,12 @@ int run(const mosaic_command_line& cl)
     slots = map_slots{};
     r.covered_total = covered_pixels(planes);
 
-    // The files go out one after the other; when one fails, those this run
-    // created are taken back, so that a failed run leaves no new file.
-    std::vector<std::string> created;
+    // The files go out one after the other; when one fails, or memory runs
+    // out on the way, those this run created are taken back, so that a
+    // failed run leaves no new file.
+    new_files created;
     auto written = [&created](const std::string& path, bool existed, bool ok) {
-        if (ok && !existed) created.push_back(path);
-        if (!ok)
-            for (const std::string& p : created) std::remove(p.c_str());
+        if (ok && !existed) created.paths.push_back(path);
         return ok;
     };
     raster_vector<uint16_t> samples;
@@ -176,6 +190,7 @@ int run(const mosaic_command_line& cl)
     const std::string sidecar = s.outfile + ".json";
     if (!written(sidecar, file_exists(sidecar), write_text_file(sidecar, json + "\n", error)))
         return fail(error);
+    created.kept = true;
 
     if (s.json) {
         const double seconds =
@@ -203,20 +218,20 @@ int main(int argc, char** argv)
         std::fputs(mosaic_usage_text().c_str(), stderr);
         return 1;
     }
-    mosaic_command_line cl;
-    std::string error;
-    switch (parse_mosaic_command_line(argc, argv, cl, error)) {
-        case mosaic_parse::help:
-            std::fputs(mosaic_usage_text().c_str(), stdout);
-            return 0;
-        case mosaic_parse::refused:
-            return fail(error);
-        case mosaic_parse::run:
-            break;
-    }
-    try {
-        return run(cl);
-    } catch (const std::bad_alloc&) {
-        return fail("Out of memory.\n");
-    }
+    return run_within_resources(
+        [&] {
+            mosaic_command_line cl;
+            std::string error;
+            switch (parse_mosaic_command_line(argc, argv, cl, error)) {
+                case mosaic_parse::help:
+                    std::fputs(mosaic_usage_text().c_str(), stdout);
+                    return 0;
+                case mosaic_parse::refused:
+                    return fail(error);
+                case mosaic_parse::run:
+                    break;
+            }
+            return run(cl);
+        },
+        [] { return fail(memory_failed_line); });
 }

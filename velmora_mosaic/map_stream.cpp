@@ -2,6 +2,7 @@
 
 #include <future>
 #include <new>
+#include <system_error>
 
 #include "read_map_image.h"
 
@@ -18,7 +19,7 @@ void load(const map_input& m, loaded_map& out)
             out.error = "Map " + m.path + " changed while it was read.\n";
     } catch (const std::bad_alloc&) {
         out.pixels = map_raster{};
-        out.error = "Out of memory reading map " + m.path + ".\n";
+        out.error = "Memory allocation failed.\n";
     }
 }
 
@@ -40,10 +41,16 @@ bool stream_maps(map_slots& slots, const std::vector<map_input>& maps,
         const size_t s = slot_of(k);
         if (slots.held[s] == order[k] && slots.slot[s].error.empty()) return;
         slots.held[s] = -1;
-        pending[s] = std::async(std::launch::async, [&maps, &order, &slots, s, k] {
+        auto task = [&maps, &order, &slots, s, k] {
             load(maps[order[k]], slots.slot[s]);
             slots.held[s] = order[k];
-        });
+        };
+        try {
+            pending[s] = std::async(std::launch::async, task);
+        } catch (const std::system_error&) {
+            // No thread to be had: the map is read when it is wanted.
+            pending[s] = std::async(std::launch::deferred, task);
+        }
     };
     launch(0);
     launch(1);

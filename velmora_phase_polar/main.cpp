@@ -8,6 +8,7 @@
 #include "parallel_rows.h"
 #include "polar_axis_walk.h"
 #include "project_polar.h"
+#include "resource_guard.h"
 #include "rgb_image.h"
 #include "run_io.h"
 
@@ -71,9 +72,7 @@ const cli_program program = {
     sizeof checks / sizeof checks[0],
 };
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     double v[PARAM_COUNT];
     if (!parse_command_line(program, argc, argv, v)) return 1;
@@ -130,4 +129,12 @@ int main(int argc, char** argv)
                              .rp = rp};
     project_polar(view, img, map, rgb, thread_count(0));
     return write_map_image(mapfile, map) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return run_within_resources([&] { return run(argc, argv); },
+                                [] { return fail_run(memory_failed_line); });
 }
