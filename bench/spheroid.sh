@@ -30,4 +30,4 @@ bench "texture image, 3x3 rays, Minnaert 0.9, blur 2, TIFF" $scene --texture "$w
   --law minnaert:0.9 --blur 2 --noise 0.002 "$work/e.tif"
 bench "flat, 3x3 rays, PPM (the geometry alone)" $scene --texture flat "$work/c.ppm"
 bench "saturn with rings (radius 600), 3x3 rays, TIFF" --size 4000x3000 --radius 600 --planet saturn \
-  --rings --b0 -20 --sun -18,10 "$work/d.tif"
+  --rings --b0 -20 --sun 10,-18 "$work/d.tif"

@@ -25,8 +25,8 @@ constexpr const char* usage_text =
     "  --planet NAME          mercury, venus, mars, jupiter (default) or saturn: radii, texture\n"
     "  --radii A,C            equatorial and polar radius, km\n"
     "  --b0 DEG --cm DEG --pa DEG   tilt (B0 = -DE), central meridian, pole's position angle\n"
-    "  --sun DS,LON           the Sun's planetocentric declination and sub-solar west\n"
-    "                         longitude (default: behind the Earth)\n"
+    "  --sun LON,LAT          the sub-solar point: west longitude and the Sun's planetocentric\n"
+    "                         declination, as velmora_map takes it (default: behind the Earth)\n"
     "  --rings                Saturn's rings and their shadows\n"
     "  --texture NAME|FILE    flat, banded (jupiter), saturn, mars, mercury, venus, lines, or an\n"
     "                         equirectangular PPM/PNG image (default: the planet's)\n"
@@ -173,8 +173,8 @@ std::string read_flag(const std::string& flag, const std::string& value, options
     } else if (flag == "--pa") {
         ok = read_double(value, g.pa_deg);
     } else if (flag == "--sun") {
-        ok = read_list(value, ',', 2, v) && std::fabs(v[0]) <= 90.0;
-        if (ok) g.sun_at_earth = false, g.ds_deg = v[0], g.sun_lon_deg = v[1];
+        ok = read_list(value, ',', 2, v) && std::fabs(v[1]) <= 90.0;
+        if (ok) g.sun_at_earth = false, g.sun_lon_deg = v[0], g.ds_deg = v[1];
     } else if (flag == "--texture") {
         o.texture_name = value;
         ok = !value.empty();

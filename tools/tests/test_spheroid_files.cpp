@@ -263,7 +263,7 @@ TEST(SpheroidCommand, WritesTheSceneAndItsGeometry)
     const std::string path = scratch_dir() + "/saturn.png";
     const run_result r =
         run("--planet saturn --rings --size 400x300 --radius 60 --b0 -20 --pa 10 "
-            "--sun 18,30 --law minnaert:0.8 --turn --json " +
+            "--sun 30,18 --law minnaert:0.8 --turn --json " +
             path);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -276,6 +276,21 @@ TEST(SpheroidCommand, WritesTheSceneAndItsGeometry)
     ASSERT_EQ(spheroid::read_texture_image(path, img), "");
     EXPECT_EQ(img.width, 400);
     EXPECT_EQ(img.height, 300);
+}
+
+TEST(SpheroidCommand, SunIsGivenAsLongitudeThenLatitude)
+{
+    // The Sun over west longitude 90 of the equator, the Earth over 0: the west (left) half
+    // is lit, the east (right) half is night.
+    const std::string path = scratch_dir() + "/sun.ppm";
+    const run_result r = run("--size 101x101 --radius 40 --texture flat --sun 90,0 " + path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    spheroid::texture_image img;
+    ASSERT_EQ(spheroid::read_texture_image(path, img), "");
+    EXPECT_GT(img.rgb[(50 * 101 + 30) * 3], 0.6);
+    EXPECT_EQ(img.rgb[(50 * 101 + 70) * 3], 0.0);
+    // The Sun's latitude out of range is refused, not taken as a longitude.
+    EXPECT_EQ(run("--sun 10,95 " + path).status, 1);
 }
 
 TEST(SpheroidCommand, WritesATextureAsAMapThatRendersAsTheTexture)
