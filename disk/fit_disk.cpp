@@ -308,7 +308,9 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     const double r0 = coarse.circle.ra;
     profile_plan plan;
     plan.guide = coarse.circle;
-    plan.half_window = 0.12 * r0 + 2 * coarse.grid_step + 24;
+    // A given start outline is close: the window stays clear of what lies
+    // beyond the limb (a ringed planet's rings).
+    plan.half_window = o.start_ra > 0 ? start_window(r0) : 0.12 * r0 + 2 * coarse.grid_step + 24;
     plan.rays = 360;
     plan.contrast = coarse.disk_level;
     const std::vector<limb_point> first = usable_limb_points(find_limb_points(f, sky, plan), o);
@@ -344,7 +346,10 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     const double r = 0.5 * (e.ra + e.rp);
     if (fit2.fit.rms > 1.0 + 0.01 * r) return fit_status::not_a_disk;
     if (visible_fraction(e, f.width, f.height) < 0.6) return fit_status::too_little_limb;
-    if (sector_coverage(second_p, fit2.fit) < 0.25) return fit_status::too_little_limb;
+    // The outline of a ringed planet, its shape fixed, is held by the arcs
+    // clear of the rings at both poles.
+    const double least_coverage = o.start_ra > 0 && o.pa_given && o.flattening_given ? 0.1 : 0.25;
+    if (sector_coverage(second_p, fit2.fit) < least_coverage) return fit_status::too_little_limb;
     // A short arc (a thin crescent) leaves the centre uncertain, and in the blur its edge
     // lies elsewhere than on a full limb: no fit rather than a wrong one.
     if (fit2.fit.centre_sigma > 0.08) return fit_status::too_little_limb;

@@ -26,6 +26,13 @@ struct fit_options {
     std::function<bool(double angle)> skip_ray;
 };
 
+// How far inside and outside a given start outline the first look at the limb
+// reaches, px, for a start of radius r.
+inline double start_window(double r)
+{
+    return 0.03 * r + 8;
+}
+
 struct disk_fit {
     double x = 0, y = 0;  // centre: x to the right, y down, integer positions at pixel centres
     double ra = 0;        // equatorial radius, px

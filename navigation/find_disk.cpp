@@ -61,57 +61,29 @@ sun_on_frame sun_of(const observation& g)
     return sun;
 }
 
-// The rings as they lie on the frame around a globe outline: whether a
-// frame point falls within the band of the rings (between the inner edge of
-// the C ring and the outer edge of the A ring), seen from the observer.
-struct ring_band {
-    frame_navigation nav;
-    double min_half_width;  // view units: the band of rings seen edge-on
-
-    bool covers(double x, double y) const
-    {
-        const frame_navigation& n = nav;
-        const double dx = x - n.xc, dy = y - n.yc;
-        const double X = (dx * n.cos_pa - dy * n.sin_pa) / n.ra;
-        const double Y = (-dx * n.sin_pa - dy * n.cos_pa) / n.y_scale;
-        // The line of sight through (X, Y) is X ex + Y ey + t ez; at t = 0
-        // it stands `height` above the ring plane.
-        const double height = X * n.ex[2] + Y * n.ey[2];
-        const double open = std::fabs(n.ez[2]);  // sine of the rings' opening
-        if (open * n.body.ring_outer < min_half_width) {
-            // Nearly edge-on: a line across the globe, as wide as the blur.
-            if (!(std::fabs(height) < min_half_width)) return false;
-            const double px = X * n.ex[0] + Y * n.ey[0], py = X * n.ex[1] + Y * n.ey[1];
-            return std::sqrt(px * px + py * py) <= n.body.ring_outer;
-        }
-        const double t = -height / n.ez[2];
-        const double px = X * n.ex[0] + Y * n.ey[0] + t * n.ez[0];
-        const double py = X * n.ex[1] + Y * n.ey[1] + t * n.ez[1];
-        const double r = std::sqrt(px * px + py * py);
-        return r >= n.body.ring_inner && r <= n.body.ring_outer;
-    }
-};
-
-// How far (pixels) the bright region reaches from (x, y) in the frame
-// direction (ux, uy): the last point above the level before it stays below
-// for a few pixels.
-double reach(const frame& f, double x, double y, double ux, double uy, double level)
+// The farthest bright pixel from (x, y) along the frame direction (ux, uy),
+// within a strip two pixels wide: gaps (between the globe and the rings, the
+// Cassini division, the rings' shadow) are crossed; two bright samples in a
+// row are needed, so that a noisy pixel does not count.
+double extent(const frame& f, double x, double y, double ux, double uy, double level)
 {
     const int w = f.width, h = f.height;
     double last = 0;
-    int below = 0;
+    bool before = false;
     for (double d = 0;; d += 0.5) {
-        const int px = static_cast<int>(std::lround(x + d * ux));
-        const int py = static_cast<int>(std::lround(y + d * uy));
-        if (px < 0 || py < 0 || px >= w || py >= h) return last;
-        const uint16_t* s = f.rgb.data() + (static_cast<size_t>(py) * w + px) * 3;
-        const double v = (s[0] + s[1] + s[2]) / 3.0;
-        if (v > level) {
-            last = d;
-            below = 0;
-        } else if (++below > 8) {
-            return last;
+        bool bright = false;
+        bool inside = false;
+        for (const double side : {-1.0, 0.0, 1.0}) {
+            const int px = static_cast<int>(std::lround(x + d * ux - side * uy));
+            const int py = static_cast<int>(std::lround(y + d * uy + side * ux));
+            if (px < 0 || py < 0 || px >= w || py >= h) continue;
+            inside = true;
+            const uint16_t* s = f.rgb.data() + (static_cast<size_t>(py) * w + px) * 3;
+            bright = bright || (s[0] + s[1] + s[2]) / 3.0 > level;
         }
+        if (!inside) return last;
+        if (bright && before) last = d;
+        before = bright;
     }
 }
 
@@ -127,14 +99,36 @@ bool ringed_start(const frame& f, const observation& g, const body_model& body, 
     if (find_coarse_disk(f, sky, fo.ithr_given ? fo.ithr * 257 : -1, coarse) ==
         coarse_status::no_disk)
         return false;
-    const double x = coarse.circle.x, y = coarse.circle.y;
-    const double level = sky_at(sky, x, y) + 0.5 * coarse.threshold;
+    // The ring system and the globe together are symmetric about the centre:
+    // the centroid of the bright pixels is a first centre.
+    const double level = sky_at(sky, coarse.circle.x, coarse.circle.y) + 0.5 * coarse.threshold;
+    double sx = 0, sy = 0, n = 0;
+    for (int py = 0; py < f.height; py++)
+        for (int px = 0; px < f.width; px++) {
+            const uint16_t* v = f.rgb.data() + (static_cast<size_t>(py) * f.width + px) * 3;
+            if ((v[0] + v[1] + v[2]) / 3.0 <= level) continue;
+            sx += px;
+            sy += py;
+            n += 1;
+        }
+    if (!(n > 0)) return false;
+    double x = sx / n, y = sy / n;
     const double pa = g.pa * deg_to_rad;
     const double north[2] = {-std::sin(pa), -std::cos(pa)}, east[2] = {std::cos(pa), -std::sin(pa)};
-    const double along_axis = 0.5 * (reach(f, x, y, north[0], north[1], level) +
-                                     reach(f, x, y, -north[0], -north[1], level));
-    const double along_equator =
-        0.5 * (reach(f, x, y, east[0], east[1], level) + reach(f, x, y, -east[0], -east[1], level));
+    // The farthest reaches along the axis and the equator, both ways; their
+    // midpoints move the centre (shadows and the rings' far side make the
+    // centroid lopsided), twice.
+    double along_axis = 0, along_equator = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        const double n1 = extent(f, x, y, north[0], north[1], level);
+        const double n2 = extent(f, x, y, -north[0], -north[1], level);
+        const double e1 = extent(f, x, y, east[0], east[1], level);
+        const double e2 = extent(f, x, y, -east[0], -east[1], level);
+        along_axis = 0.5 * (n1 + n2);
+        along_equator = 0.5 * (e1 + e2);
+        x += 0.5 * (n1 - n2) * north[0] + 0.5 * (e1 - e2) * east[0];
+        y += 0.5 * (n1 - n2) * north[1] + 0.5 * (e1 - e2) * east[1];
+    }
     const double ring_height = body.ring_outer * std::fabs(std::sin(g.b0 * deg_to_rad));
     const double ra = ring_height < 0.97 * polar_ratio ? along_axis / polar_ratio
                                                        : along_equator / body.ring_outer;
@@ -143,16 +137,17 @@ bool ringed_start(const frame& f, const observation& g, const body_model& body, 
     fo.start_y = y;
     fo.start_ra = ra;
     fo.start_rp = ra * polar_ratio;
-    // A ray is left out when the band of the rings comes within a window of
-    // its limb point: the profile there would cross the rings' edges.
-    ring_band band{make_navigation({x, y, ra, ra * polar_ratio}, g, body), 4 / ra};
-    const double window = 0.12 * ra + 12;
+    // A ray is left out when a ring shows within a blur's reach inside its
+    // limb point, or anywhere in the first look's window beyond it (whose
+    // outermost edge would be the ring's).
+    const frame_navigation band = make_navigation({x, y, ra, ra * polar_ratio}, g, body);
+    const double inside = 0.02 * ra + 4, outside = start_window(ra) + 4;
     const ellipse globe{x, y, ra, ra * polar_ratio, pa};
-    fo.skip_ray = [band, window, globe](double a) {
+    fo.skip_ray = [band, inside, outside, globe](double a) {
         const double ux = std::cos(a), uy = -std::sin(a);
         const double r = outline_distance(globe, ux, uy);
-        for (double d = r - window; d <= r + window; d += 1)
-            if (band.covers(globe.x + d * ux, globe.y + d * uy)) return true;
+        for (double d = r - inside; d <= r + outside; d += 1)
+            if (ring_shows_at(band, globe.x + d * ux, globe.y + d * uy, 4)) return true;
         return false;
     };
     return true;

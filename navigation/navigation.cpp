@@ -176,6 +176,33 @@ bool planet_to_frame(const frame_navigation& n, double lon, double lat, double& 
     return out.mu > 0;
 }
 
+bool ring_shows_at(const frame_navigation& n, double x, double y, double half_width)
+{
+    if (!(n.body.ring_outer > 0)) return false;
+    const double dx = x - n.xc, dy = y - n.yc;
+    const double X = (dx * n.cos_pa - dy * n.sin_pa) / n.ra;
+    const double Y = (-dx * n.sin_pa - dy * n.cos_pa) / n.y_scale;
+    // The line of sight through (X, Y) is X ex + Y ey + t ez; at t = 0 it
+    // stands `height` above the ring plane.
+    const double height = X * n.ex[2] + Y * n.ey[2];
+    const double open = std::fabs(n.ez[2]);  // sine of the rings' opening
+    const double line = half_width / n.ra;
+    if (open * n.body.ring_outer < line) {
+        // Nearly edge-on: a line across the globe.
+        if (!(std::fabs(height) < line)) return false;
+        const double px = X * n.ex[0] + Y * n.ey[0], py = X * n.ex[1] + Y * n.ey[1];
+        return std::sqrt(px * px + py * py) <= n.body.ring_outer;
+    }
+    const double t = -height / n.ez[2];
+    const double px = X * n.ex[0] + Y * n.ey[0] + t * n.ez[0];
+    const double py = X * n.ex[1] + Y * n.ey[1] + t * n.ez[1];
+    const double r = std::sqrt(px * px + py * py);
+    if (r < n.body.ring_inner || r > n.body.ring_outer) return false;
+    surface_point s;
+    if (!frame_to_planet(n, x, y, s)) return true;  // against the sky
+    return t > dot(s.p, n.ez);                      // in front of the globe
+}
+
 double phase_angle(const frame_navigation& n)
 {
     if (!n.sun_known) return 0;

@@ -118,6 +118,11 @@ void body_point(const frame_navigation& n, double lon, double lat, double p[3], 
 // observer, or between it and the Sun.
 bool rings_hide(const frame_navigation& n, const double p[3]);
 
+// Whether frame point (x, y) shows a ring: in front of the globe or against
+// the sky (a ring behind the globe is hidden). Rings seen nearly edge-on are
+// a line across the globe `half_width` pixels to either side.
+bool ring_shows_at(const frame_navigation& n, double x, double y, double half_width = 1);
+
 // The phase angle (Sun-planet-Earth), degrees; 0 when the Sun is unknown.
 double phase_angle(const frame_navigation& n);
 
