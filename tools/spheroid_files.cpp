@@ -182,8 +182,11 @@ bool write_fits(const std::string& path, const frame& f, const samples& s, const
     if (fits_create_file(&fits, name.c_str(), &status) != 0) return false;
     const int channels = o.grey < 0 ? 3 : 1;
     long naxes[3] = {f.width, f.height, channels};
-    fits_create_img(fits, o.fits_float ? FLOAT_IMG : USHORT_IMG, channels == 3 ? 3 : 2, naxes,
-                    &status);
+    fits_create_img(fits,
+                    o.fits_float   ? FLOAT_IMG
+                    : o.depth == 8 ? BYTE_IMG
+                                   : USHORT_IMG,
+                    channels == 3 ? 3 : 2, naxes, &status);
     const char* order = o.fits_bottom_up ? "BOTTOM-UP" : "TOP-DOWN";
     fits_update_key(fits, TSTRING, "ROWORDER", const_cast<char*>(order), "order of the rows",
                     &status);
@@ -212,6 +215,7 @@ bool write_fits(const std::string& path, const frame& f, const samples& s, const
                 }
             }
             long first[3] = {1, r + 1, p + 1};
+            // Integer samples go as unsigned shorts; cfitsio stores them as the image's type.
             if (o.fits_float)
                 fits_write_pix(fits, TFLOAT, first, f.width, frow.data(), &status);
             else

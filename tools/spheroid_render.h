@@ -35,7 +35,9 @@ struct scene {
     texture tex;
     photometry phot;
     double ring_brightness = 1.0;       // the rings' light (spheroid_rings.h) times this
-    int supersample = 3;                // n x n rays a pixel, on a regular grid
+    int supersample = 3;                // n x n rays a pixel on a regular grid, their mean; 1: one
+                                        // ray at the pixel's centre (a point sample, what a program
+                                        // that samples a map once a pixel should match)
     double sky = 0.0;                   // the sky's level, linear 0...1, where no globe or ring is
     double sky_gx = 0.0, sky_gy = 0.0;  // its change per pixel right and down of the frame's
                                         // centre ((width - 1) / 2, (height - 1) / 2), file pixels

@@ -177,32 +177,40 @@ TEST(SpheroidFiles, EveryFormatReadsBackAsQuantised)
 TEST(SpheroidFiles, FitsCarriesTimeExposureAndRowOrder)
 {
     const spheroid::frame f = small_frame();
-    for (bool bottom_up : {false, true})
-        for (bool real : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "bottom_up " << bottom_up << " float " << real);
-            spheroid::file_options o;
-            o.fits_bottom_up = bottom_up;
-            o.fits_float = real;
-            o.date_obs = "2024-11-03T21:14:30.000";
-            o.exptime = 12.5;
-            const std::string path = scratch_dir() + "/frame.fits";
-            ASSERT_EQ(spheroid::write_frame(path, f, o), "");
-            std::string date, order;
-            double exptime = 0;
-            const read_back r = read_fits(path, date, exptime, order);
-            EXPECT_EQ(date, o.date_obs);
-            EXPECT_EQ(exptime, 12.5);
-            EXPECT_EQ(order, bottom_up ? "BOTTOM-UP" : "TOP-DOWN");
-            EXPECT_EQ(r.depth, real ? -32 : 16);
-            ASSERT_EQ(r.channels, 3);
-            const std::vector<std::uint16_t> q = spheroid::quantise16(f);
-            for (std::size_t i = 0; i < q.size(); ++i) {
-                if (real)
-                    ASSERT_EQ(r.v[i], static_cast<float>(f.rgb[i]));
-                else
-                    ASSERT_EQ(r.v[i], q[i]);
-            }
+    struct fits_case {
+        bool bottom_up, real;
+        int depth, bitpix;
+    };
+    const fits_case cases[] = {
+        {false, false, 16, 16}, {true, false, 16, 16}, {false, true, 16, -32}, {true, false, 8, 8}};
+    for (const fits_case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "bottom_up " << c.bottom_up << " float " << c.real << " depth " << c.depth);
+        spheroid::file_options o;
+        o.fits_bottom_up = c.bottom_up;
+        o.fits_float = c.real;
+        o.depth = c.depth;
+        o.date_obs = "2024-11-03T21:14:30.000";
+        o.exptime = 12.5;
+        const std::string path = scratch_dir() + "/frame.fits";
+        ASSERT_EQ(spheroid::write_frame(path, f, o), "");
+        std::string date, order;
+        double exptime = 0;
+        const read_back r = read_fits(path, date, exptime, order);
+        EXPECT_EQ(date, o.date_obs);
+        EXPECT_EQ(exptime, 12.5);
+        EXPECT_EQ(order, c.bottom_up ? "BOTTOM-UP" : "TOP-DOWN");
+        EXPECT_EQ(r.depth, c.bitpix);
+        ASSERT_EQ(r.channels, 3);
+        const std::vector<std::uint16_t> q16 = spheroid::quantise16(f);
+        const std::vector<std::uint8_t> q8 = spheroid::quantise8(f);
+        for (std::size_t i = 0; i < q16.size(); ++i) {
+            if (c.real)
+                ASSERT_EQ(r.v[i], static_cast<float>(f.rgb[i]));
+            else
+                ASSERT_EQ(r.v[i], c.depth == 8 ? q8[i] : q16[i]);
         }
+    }
 }
 
 TEST(SpheroidFiles, FailedWritesLeaveNothing)
