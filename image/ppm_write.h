@@ -1,12 +1,20 @@
-// Writing a map store as a binary PPM file.
+// Writing a map as a binary Netpbm file: P6 colour or P5 grey, 8 or 16 bits
+// a sample, behind the header every Velmora map carries.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "rgb_image.h"
 
-// The map's header, as every Velmora map carries it.
-constexpr const char* map_header_format = "P6\n# map image created by Velmora\n%d %d\n255\n";
+// Writes width x height pixels of `channels` interleaved samples (1 grey as
+// P5, 3 RGB as P6, 4 RGBA as P6 without the alpha: a PPM has none, and the
+// colour of a pixel without data is black already), rows top-down, each on
+// 0...255 at depth 8 (maxval 255) or 0...65535 at depth 16 (maxval 65535,
+// most significant byte first). False when any write fails.
+bool write_netpbm(std::FILE* f, int width, int height, int depth, int channels,
+                  const uint16_t* samples);
 
-// Writes header and raster to f; false when any write fails.
+// The classic map store as P6, maxval 255: the same header, then the raster
+// as the store holds it. False when any write fails.
 bool write_ppm(std::FILE* f, const rgb_image& map);

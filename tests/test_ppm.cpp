@@ -131,6 +131,45 @@ TEST(PpmWriter, WritesTheMapHeaderAndRasterExactly)
               "P6\n# map image created by Velmora\n2 1\n255\n\x01\x02\x03\x04\x05\x06");
 }
 
+// The one Netpbm writer for samples of any depth: exact bytes, most
+// significant first, alpha left out, the same header as the classic map's.
+TEST(PpmWriter, WritesSamplesOfEitherDepthAndLeavesAlphaOut)
+{
+    using namespace std::string_literals;
+    struct row {
+        int depth, channels;
+        std::vector<uint16_t> samples;  // two pixels
+        std::string bytes;
+    } rows[] = {
+        {8,
+         3,
+         {1, 2, 3, 4, 5, 255},
+         "P6\n# map image created by Velmora\n2 1\n255\n\x01\x02\x03\x04\x05\xff"s},
+        {8,
+         4,
+         {1, 2, 3, 255, 0, 0, 0, 0},
+         "P6\n# map image created by Velmora\n2 1\n255\n\x01\x02\x03\0\0\0"s},
+        {8, 1, {7, 200}, "P5\n# map image created by Velmora\n2 1\n255\n\x07\xc8"s},
+        {16,
+         3,
+         {0x0102, 0x0304, 0x0506, 0xffff, 0, 0x8000},
+         "P6\n# map image created by Velmora\n2 "
+         "1\n65535\n\x01\x02\x03\x04\x05\x06\xff\xff\0\0\x80\0"s},
+        {16,
+         4,
+         {0x0102, 0x0304, 0x0506, 65535, 9, 8, 7, 65535},
+         "P6\n# map image created by Velmora\n2 "
+         "1\n65535\n\x01\x02\x03\x04\x05\x06\0\x09\0\x08\0\x07"s},
+    };
+    for (const row& r : rows) {
+        const std::string path = make_temp_dir() + "/map.ppm";
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(write_netpbm(f, 2, 1, r.depth, r.channels, r.samples.data()));
+        std::fclose(f);
+        EXPECT_EQ(read_file(path), r.bytes) << r.depth << " bits, " << r.channels << " channels";
+    }
+}
+
 TEST(PpmWriter, ReportsAFullDevice)
 {
     std::FILE* f = std::fopen("/dev/full", "wb");

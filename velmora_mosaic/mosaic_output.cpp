@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "png_write.h"
+#include "ppm_write.h"
 #include "replace_file.h"
 
 namespace
@@ -17,29 +18,6 @@ std::string extension(const std::string& path)
     std::string e = path.substr(dot + 1);
     for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return e;
-}
-
-bool write_netpbm(std::FILE* f, const char* magic, int width, int height, int depth, int channels,
-                  const raster_vector<uint16_t>& samples)
-{
-    if (std::fprintf(f, "%s\n# map image created by Velmora\n%d %d\n%d\n", magic, width, height,
-                     depth == 16 ? 65535 : 255) < 0)
-        return false;
-    const size_t row_samples = static_cast<size_t>(width) * channels;
-    std::vector<unsigned char> row(row_samples * (depth == 16 ? 2 : 1));
-    for (int y = 0; y < height; y++) {
-        const uint16_t* in = samples.data() + static_cast<size_t>(y) * row_samples;
-        if (depth == 16) {
-            for (size_t i = 0; i < row_samples; i++) {
-                row[2 * i] = static_cast<unsigned char>(in[i] >> 8);
-                row[2 * i + 1] = static_cast<unsigned char>(in[i] & 0xff);
-            }
-        } else {
-            for (size_t i = 0; i < row_samples; i++) row[i] = static_cast<unsigned char>(in[i]);
-        }
-        if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
-    }
-    return true;
 }
 
 bool replaced(const std::string& path, const std::function<bool(std::FILE*)>& write,
@@ -78,7 +56,7 @@ bool write_mosaic(const std::string& path, int width, int height, int depth,
         [&](std::FILE* f) {
             if (channels == 4)
                 return write_png(f, width, height, depth, 4, samples.data(), threads);
-            return write_netpbm(f, "P6", width, height, depth, 3, samples);
+            return write_netpbm(f, width, height, depth, 3, samples.data());
         },
         error);
 }
@@ -91,7 +69,7 @@ bool write_sources(const std::string& path, int width, int height,
         path,
         [&](std::FILE* f) {
             if (png) return write_png(f, width, height, 8, 1, indices.data(), threads);
-            return write_netpbm(f, "P5", width, height, 8, 1, indices);
+            return write_netpbm(f, width, height, 8, 1, indices.data());
         },
         error);
 }
