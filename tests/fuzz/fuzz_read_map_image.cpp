@@ -1,0 +1,114 @@
+// libFuzzer target for the map reader: any bytes as a map file, of whatever
+// format their first bytes name.
+//
+// The reader must never crash, over-read or take memory the file can't fill;
+// a map it refuses gets one line naming it; a map it reads has the size and
+// depth its header alone gave, a mask of 0 and 1, and the colour the frame
+// reader gives the same file (at 8 bits rounded from it); where the file
+// has no alpha, its mask is where that colour is not black.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "read_image.h"
+#include "read_map_image.h"
+
+namespace
+{
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "fuzz_read_map_image: %s\n", what);
+    std::abort();
+}
+
+char input_name[] = "/tmp/fuzz_read_map_image.XXXXXX";
+
+void remove_input()
+{
+    unlink(input_name);
+}
+
+// The file every input is written to, made once and removed at exit.
+const std::string& input_path()
+{
+    static const std::string path = [] {
+        const int fd = mkstemp(input_name);
+        if (fd < 0) fail("no temporary file");
+        close(fd);
+        std::atexit(remove_input);
+        return std::string(input_name);
+    }();
+    return path;
+}
+
+void check_error(bool ok, const std::string& error, const std::string& path)
+{
+    if (ok) return;
+    if (error == "Memory allocation failed.\n") return;
+    if (error.empty() || error.back() != '\n' || error.find('\n') != error.size() - 1)
+        fail("refusal is not one line");
+    if (error.find(path) == std::string::npos) fail("refusal does not name the file");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& path = input_path();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) fail("cannot write the input file");
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) fail("cannot write the input file");
+    std::fclose(f);
+
+    map_image_info info;
+    std::string info_error;
+    const bool info_ok = read_map_info(path.c_str(), info, info_error);
+    check_error(info_ok, info_error, path);
+    map_raster map;
+    std::string map_error;
+    const bool map_ok = read_map_image(path.c_str(), map, map_error);
+    check_error(map_ok, map_error, path);
+    if (!map_ok) return 0;
+    if (!info_ok) fail("the map read, its header alone refused");
+    if (info.width != map.width || info.height != map.height || info.depth != map.depth)
+        fail("header and map disagree on size or depth");
+
+    const uint64_t pixels = static_cast<uint64_t>(map.width) * map.height;
+    if (pixels == 0 || pixels > max_pixels) fail("size out of range");
+    if (map.depth != 8 && map.depth != 16) fail("depth neither 8 nor 16");
+    if (map.data.size() != pixels) fail("mask of the wrong length");
+    if ((map.depth == 16 ? map.rgb16.size() : map.rgb8.size()) != pixels * 3)
+        fail("samples of the wrong length");
+    for (const uint8_t m : map.data)
+        if (m > 1) fail("mask neither 0 nor 1");
+
+    frame full;
+    std::string frame_error;
+    if (!read_frame(path.c_str(), full, frame_error)) return 0;
+    if (full.width != map.width || full.height != map.height) fail("frame of another size");
+    decode_request alpha_only;
+    alpha_only.keep_alpha = true;
+    alpha_only.header_only = true;
+    decoded_image layout;
+    std::string layout_error;
+    if (!decode_image(path.c_str(), layout, alpha_only, layout_error))
+        fail("header read once only");
+    for (size_t k = 0; k < pixels * 3; k++) {
+        const uint16_t want = full.rgb[k];
+        const bool same =
+            map.depth == 16 ? map.rgb16[k] == want : map.rgb8[k] == (want + 128) / 257;
+        if (!same) fail("colour differs from the frame reader's");
+    }
+    if (!layout.alpha)
+        for (size_t p = 0; p < pixels; p++) {
+            const bool colour = (full.rgb[3 * p] | full.rgb[3 * p + 1] | full.rgb[3 * p + 2]) != 0;
+            if (map.data[p] != (colour ? 1 : 0))
+                fail("mask of a map without alpha is not its colour");
+        }
+    return 0;
+}
