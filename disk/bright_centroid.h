@@ -4,4 +4,6 @@
 #include "rgb_image.h"
 
 // False when no pixel is bright; otherwise sets xq (column) and yq (row).
-bool bright_centroid(const rgb_image& img, double ithr, double& xq, double& yq);
+// The rows are counted on up to `threads` threads, in whole numbers: the
+// result is the same for any.
+bool bright_centroid(const rgb_image& img, double ithr, double& xq, double& yq, int threads = 1);

@@ -40,6 +40,7 @@ enum class decode_failure {
     ppm_truncated,
     no_memory,
     not_seekable,  // a format other than Netpbm from a pipe or device
+    no_codec,      // the format's codec library can't be loaded
 };
 
 struct decode_result {

@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "codec_library.h"
 #include "convert_samples.h"
 #include "decoders.h"
 #include "detect_format.h"
@@ -36,6 +37,8 @@ std::string failure_line(const decode_result& r, const std::string& path)
             return file + " is truncated.\n";
         case decode_failure::no_memory:
             return "Memory allocation failed.\n";
+        case decode_failure::no_codec:
+            return file + " can't be read: " + r.reason + ".\n";
         case decode_failure::not_seekable:
             return file +
                    " is not a regular file: only PPM and PGM images are read from a "
@@ -88,10 +91,45 @@ image_format format_of(std::FILE* f)
     return detect_format(head, n);
 }
 
+// Loads the codec library of a format other than Netpbm (on the first file
+// of the format, for the rest of the run).
+decode_result load_codec_of(image_format format)
+{
+    codec_library lib;
+    switch (format) {
+        case image_format::png:
+            lib = codec_library::png;
+            break;
+        case image_format::tiff:
+            lib = codec_library::tiff;
+            break;
+        case image_format::fits:
+            lib = codec_library::fits;
+            break;
+        case image_format::jpeg:
+            lib = codec_library::jpeg;
+            break;
+        default:
+            return decoded_ok();
+    }
+    std::string why;
+    switch (load_codec(lib, why)) {
+        case codec_load::loaded:
+            return decoded_ok();
+        case codec_load::no_memory:
+            return {decode_failure::no_memory, ""};
+        case codec_load::failed:
+            break;
+    }
+    return {decode_failure::no_codec, why};
+}
+
 // Decodes a file of a format other than Netpbm, which reopens it by name.
 decode_result decode_by_name(image_format format, const char* path, decoded_image& out,
                              const decode_request& request)
 {
+    const decode_result loaded = load_codec_of(format);
+    if (loaded.failure != decode_failure::none) return loaded;
     switch (format) {
         case image_format::netpbm:
             break;

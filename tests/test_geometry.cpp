@@ -29,23 +29,27 @@ TEST(Brightness, IsStrictlyAboveTheThresholdOnTheChannelMean)
 
 TEST(Segmentation, CentroidIsTheMeanPositionOfBrightPixels)
 {
-    rgb_image img = make_rgb_image(12, 25);
-    double xq = -1, yq = -1;
-    EXPECT_FALSE(bright_centroid(img, 0, xq, yq));  // black is never bright
+    // 25 rows: two bands of rows, counted apart when there are threads.
+    for (int threads : {1, 3}) {
+        rgb_image img = make_rgb_image(12, 25);
+        double xq = -1, yq = -1;
+        EXPECT_FALSE(bright_centroid(img, 0, xq, yq, threads));  // black is never bright
 
-    img[20][10][1] = 1;
-    ASSERT_TRUE(bright_centroid(img, 0, xq, yq));
-    EXPECT_EQ(xq, 10.0);
-    EXPECT_EQ(yq, 20.0);
+        img[20][10][1] = 1;
+        ASSERT_TRUE(bright_centroid(img, 0, xq, yq, threads));
+        EXPECT_EQ(xq, 10.0);
+        EXPECT_EQ(yq, 20.0);
 
-    img[20][10][1] = 0;
-    img[0][0][0] = 200;  // border pixels count too
-    img[1][3][2] = 200;
-    img[5][5][0] = 150;  // sum 150: intensity 50, not above 50
-    ASSERT_TRUE(bright_centroid(img, 50, xq, yq));
-    EXPECT_EQ(xq, 1.5);
-    EXPECT_EQ(yq, 0.5);
-    EXPECT_FALSE(bright_centroid(img, 255, xq, yq));
+        img[20][10][1] = 0;
+        img[0][0][0] = 200;  // border pixels count too
+        img[1][3][2] = 200;
+        img[5][5][0] = 150;  // sum 150: intensity 50, not above 50
+        img[24][11][0] = 255;
+        ASSERT_TRUE(bright_centroid(img, 50, xq, yq, threads));
+        EXPECT_EQ(xq, 14 * (1 / 3.0));  // the sums times the reciprocal of the count
+        EXPECT_EQ(yq, 25 * (1 / 3.0));
+        EXPECT_FALSE(bright_centroid(img, 255, xq, yq, threads));
+    }
 }
 
 TEST(EastWestGeometry, OrdersAndChecksTheLimbPoints)

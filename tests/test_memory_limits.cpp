@@ -24,9 +24,9 @@ constexpr bool sanitized = true;  // the sanitizers reserve terabytes of shadow 
 constexpr bool sanitized = false;
 #endif
 
-// Limits in MiB. Below about 28 the dynamic loader can't map the codec
-// libraries and nothing of a program runs.
-const int limits_mib[] = {24, 28, 30, 32, 36, 40, 48, 64, 96, 128, 256, 512};
+// Limits in MiB, from about the least the C and C++ libraries need to be
+// mapped (the codec libraries are loaded only for a file of their format).
+const int limits_mib[] = {8, 10, 12, 16, 20, 24, 28, 32, 40, 48, 64, 96, 128, 256, 512};
 
 struct sweep_case {
     std::string name;

@@ -15,6 +15,7 @@ full="$work/full"
 mknod "$full" c 1 7 2>/dev/null || full=/dev/full
 
 vg=(valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=all
+    --suppressions="$(dirname "$0")/valgrind.supp"
     --errors-for-leak-kinds=definite,indirect,possible)
 status=0
 check() {  # check WANT_STATUS PROGRAM ARGS...

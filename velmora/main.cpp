@@ -60,7 +60,7 @@ int run(int argc, char** argv)
     if (!map) return 1;
 
     double xq, yq;
-    if (!bright_centroid(img, ithr, xq, yq))
+    if (!bright_centroid(img, ithr, xq, yq, thread_count(0)))
         return fail_run("Image has no sufficiently bright pixels.\n");
     std::printf("centroid of planet disk: x = %5.1f   y = %5.1f\n", xq, yq);
 
