@@ -1,5 +1,6 @@
 #include "long_options.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -129,6 +130,8 @@ value_fault take_value(const cli_option& o, const std::string& value)
             if (!within(v, o.range)) return value_fault::out_of_range;
             if (o.kind == option_kind::whole) {
                 if (v != std::floor(v)) return value_fault::not_whole;
+                // Whatever the table's range, a whole number must fit an int.
+                if (!(v >= INT_MIN && v <= INT_MAX)) return value_fault::out_of_range;
                 const int n = static_cast<int>(v);
                 if (auto* p = std::get_if<int*>(&o.target)) **p = n;
                 if (auto* p = std::get_if<std::optional<int>*>(&o.target)) **p = n;

@@ -2,6 +2,7 @@
 // refusal templates and the usage lines.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,25 @@ TEST(LongOptions, ValuesReachTheirTargetsInEitherSpelling)
     EXPECT_EQ(v.mode, "Beta");  // the table's spelling
     EXPECT_EQ(v.level, 1);      // the place in the list
     EXPECT_EQ(v.point, (std::vector<double>{10, -20, 0.5}));
+}
+
+// A whole number beyond an int is out of range even where the table sets
+// no bound: it would overflow the conversion.
+TEST(LongOptions, AWholeNumberBeyondAnIntIsOutOfRange)
+{
+    int n = 0;
+    const cli_option table[] = {{.name = "--n", .kind = option_kind::whole, .target = &n}};
+    for (const char* value : {"2147483648", "-2147483649", "1e300"}) {
+        const char* args[] = {"--n", value};
+        const options_result r = read_options(table, messages, args);
+        EXPECT_EQ(r.outcome, options_outcome::refused) << value;
+        EXPECT_EQ(r.message, std::string("Option --n ") + value +
+                                 " is invalid (must be in range -inf...inf).\n");
+        EXPECT_EQ(n, 0) << value;
+    }
+    const char* args[] = {"--n", "-2147483648"};
+    EXPECT_EQ(read_options(table, messages, args).outcome, options_outcome::run);
+    EXPECT_EQ(n, INT_MIN);
 }
 
 TEST(LongOptions, RefusalsFollowTheTemplates)
