@@ -124,7 +124,7 @@ void BM_bright_centroid(benchmark::State& state)
 }
 BENCHMARK(BM_bright_centroid)->Unit(benchmark::kMillisecond);
 
-equatorial_view equatorial_bench_view(double gpp)
+equatorial_map_params equatorial_bench_view(double gpp)
 {
     return {.cm = 120,
             .b0 = -8 * deg_to_rad,
@@ -142,7 +142,7 @@ equatorial_view equatorial_bench_view(double gpp)
 void BM_project_equatorial(benchmark::State& state)
 {
     const double gpp = 1.0 / static_cast<double>(state.range(0));
-    const equatorial_view v = equatorial_bench_view(gpp);
+    const equatorial_map_params v = equatorial_bench_view(gpp);
     const int mw = equatorial_map_width(gpp);
     const int mh = equatorial_map_height(gpp);
     const rgb_image& img = full_disk().img;
@@ -167,16 +167,16 @@ void BM_project_polar(benchmark::State& state)
 {
     const double gpp = 0.1;
     const int nflag = static_cast<int>(state.range(0));
-    const polar_view v = {.nflag = nflag,
-                          .cm = 120,
-                          .b0 = -8 * deg_to_rad,
-                          .delta = 80 * deg_to_rad,
-                          .gpp = gpp,
-                          .beta = 0.5,
-                          .xq = 1999.5,
-                          .yq = 1499.5,
-                          .posangle = 0,
-                          .rp = 1400};
+    const polar_map_params v = {.nflag = nflag,
+                                .cm = 120,
+                                .b0 = -8 * deg_to_rad,
+                                .delta = 80 * deg_to_rad,
+                                .gpp = gpp,
+                                .beta = 0.5,
+                                .xq = 1999.5,
+                                .yq = 1499.5,
+                                .posangle = 0,
+                                .rp = 1400};
     const int size = 2 * polar_half_size(0, gpp);
     const rgb_image& img = gibbous_disk().img;
     rgb_image map = make_rgb_image(size, size);

@@ -75,9 +75,9 @@ int main(int argc, char** argv)
         rgb_image img = make_rgb_image(side, side);
         std::copy(frame.begin(), frame.end(), rgb_raster(img));
         rgb_image map = make_rgb_image(equatorial_map_width(gpp), equatorial_map_height(gpp));
-        const equatorial_view view = {scene.cm_deg, b0 * deg_to_rad, 80 * deg_to_rad, gpp,
-                                      scene.beta,   scene.xc,        scene.yc,        0,
-                                      scene.ra,     scene.rp};
+        const equatorial_map_params view = {scene.cm_deg, b0 * deg_to_rad, 80 * deg_to_rad, gpp,
+                                            scene.beta,   scene.xc,        scene.yc,        0,
+                                            scene.ra,     scene.rp};
         unsigned char rgb[3] = {0, 0, 0};
         project_equatorial(view, img, map, rgb, thread_count(0));
         const std::string path = dir + "/map" + std::to_string(k) + ".png";

@@ -27,7 +27,7 @@ constexpr double polar_z3_margin = 1e-6;
 constexpr double polar_sin_margin = 1e-7;
 
 struct polar_setup {
-    const polar_view* v;
+    const polar_map_params* v;
     double sin_b0, cos_b0;
     disk_placement disk;
     // cos(lm) is cos(azimuth -+ CM): its parts in the CM direction.
@@ -38,7 +38,7 @@ struct polar_setup {
 
 // The disk is the circle of radius rp; a caller with an elliptic disk sets
 // `disk` afterwards.
-inline polar_setup make_polar_setup(const polar_view& v)
+inline polar_setup make_polar_setup(const polar_map_params& v)
 {
     polar_setup s;
     s.v = &v;
@@ -72,7 +72,7 @@ struct polar_ring {
 // mirror-image pixels (+-col, +-row) share radius = sqrt(col*col + row*row).
 inline void fill_rings(const polar_setup& s, double row, int c, std::vector<polar_ring>& rings)
 {
-    const polar_view& v = *s.v;
+    const polar_map_params& v = *s.v;
     for (int b = 0; b <= c; b++) {
         const double col = b;
         const double radius = std::sqrt(col * col + row * row);
@@ -120,7 +120,7 @@ template <class Point>
 bool for_each_polar_point(const polar_setup& s, int size, int i,
                           const std::vector<polar_ring>& rings, Point&& point, int end)
 {
-    const polar_view& v = *s.v;
+    const polar_map_params& v = *s.v;
     const int c = size / 2;
     const double row = i - c;
     bool mapped = false;

@@ -32,7 +32,7 @@ struct equatorial_fill {
 
 }  // namespace
 
-void project_equatorial(const equatorial_view& v, const rgb_image& img, rgb_image& map,
+void project_equatorial(const equatorial_map_params& v, const rgb_image& img, rgb_image& map,
                         unsigned char rgb[3], int threads)
 {
     const equatorial_grid g =

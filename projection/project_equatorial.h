@@ -5,7 +5,7 @@
 #include "map_layout.h"
 #include "rgb_image.h"
 
-struct equatorial_view {
+struct equatorial_map_params {
     double cm;        // central meridian, degrees
     double b0;        // inclination of the equator against the line of sight, radians
     double delta;     // angular range on the disk, radians
@@ -21,5 +21,5 @@ struct equatorial_view {
 // taken before it in row order (before the first, the one in rgb), corrected
 // by its own limb-darkening factor; rgb is left holding the last sample.
 // Rows are filled on up to `threads` threads; the map is the same for any.
-void project_equatorial(const equatorial_view& view, const rgb_image& img, rgb_image& map,
+void project_equatorial(const equatorial_map_params& view, const rgb_image& img, rgb_image& map,
                         unsigned char rgb[3], int threads);

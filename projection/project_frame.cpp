@@ -15,7 +15,7 @@
 namespace
 {
 
-bool lit(const frame_map_view& v, double x3, double y3, double z3)
+bool lit(const frame_map_params& v, double x3, double y3, double z3)
 {
     return !v.sun_known || x3 * v.sun[0] + y3 * v.sun[1] + z3 * v.sun[2] > 0;
 }
@@ -23,7 +23,7 @@ bool lit(const frame_map_view& v, double x3, double y3, double z3)
 // One mapped surface point into its map pixel: night side and points off
 // the image stay without data.
 template <class Sampler>
-void map_point(const frame_map_view& v, const Sampler& sample, double x3, double y3, double z3,
+void map_point(const frame_map_params& v, const Sampler& sample, double x3, double y3, double z3,
                uint16_t* px)
 {
     if (!lit(v, x3, y3, z3)) return;
@@ -34,7 +34,7 @@ void map_point(const frame_map_view& v, const Sampler& sample, double x3, double
 }
 
 template <class Sampler>
-void equatorial_rows(const frame_map_view& v, const equatorial_grid& g, const Sampler& sample,
+void equatorial_rows(const frame_map_params& v, const equatorial_grid& g, const Sampler& sample,
                      rgba_map& map, int first, int last)
 {
     for (int i = first; i < last; i++) {
@@ -50,8 +50,8 @@ void equatorial_rows(const frame_map_view& v, const equatorial_grid& g, const Sa
 
 // Rings a = first ... last-1: rows c - a and c + a share them.
 template <class Sampler>
-void polar_rows(const frame_map_view& v, const polar_setup& s, const Sampler& sample, rgba_map& map,
-                int first, int last)
+void polar_rows(const frame_map_params& v, const polar_setup& s, const Sampler& sample,
+                rgba_map& map, int first, int last)
 {
     const int size = map.width;
     const int c = size / 2;
@@ -71,7 +71,7 @@ void polar_rows(const frame_map_view& v, const polar_setup& s, const Sampler& sa
 }
 
 template <class Sampler>
-rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int width, int height,
+rgba_map project(const frame_map_params& v, const Sampler& sample, int depth, int width, int height,
                  int threads)
 {
     rgba_map map;
@@ -89,16 +89,16 @@ rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int 
             equatorial_rows(v, g, sample, map, first, last);
         });
     } else {
-        const polar_view pv = {v.layout == map_layout::north ? 1 : -1,
-                               v.cm,
-                               v.b0,
-                               v.delta,
-                               v.gpp,
-                               v.beta,
-                               v.disk.xq,
-                               v.disk.yq,
-                               0,
-                               v.disk.rp};
+        const polar_map_params pv = {v.layout == map_layout::north ? 1 : -1,
+                                     v.cm,
+                                     v.b0,
+                                     v.delta,
+                                     v.gpp,
+                                     v.beta,
+                                     v.disk.xq,
+                                     v.disk.yq,
+                                     0,
+                                     v.disk.rp};
         polar_setup s = make_polar_setup(pv);
         s.disk = v.disk;
         // Bands of rings, each ring two rows of the map.
@@ -111,16 +111,7 @@ rgba_map project(const frame_map_view& v, const Sampler& sample, int depth, int 
 
 }  // namespace
 
-void view_direction(double cm, double b0, double lat, double lon, double out[3])
-{
-    const double bm = lat * deg_to_rad;
-    const double dl = longitude_difference(cm, lon);
-    out[0] = std::cos(bm) * std::sin(dl);
-    out[1] = std::cos(b0) * std::sin(bm) + std::sin(b0) * std::cos(bm) * std::cos(dl);
-    out[2] = std::cos(b0) * std::cos(bm) * std::cos(dl) - std::sin(b0) * std::sin(bm);
-}
-
-void frame_map_size(const frame_map_view& v, double min_lat, int& width, int& height)
+void frame_map_size(const frame_map_params& v, double min_lat, int& width, int& height)
 {
     if (v.layout == map_layout::equatorial) {
         width = equatorial_map_width(v.gpp);
@@ -130,13 +121,13 @@ void frame_map_size(const frame_map_view& v, double min_lat, int& width, int& he
     }
 }
 
-rgba_map project_frame16(const frame_map_view& v, const frame& f, int width, int height,
+rgba_map project_frame16(const frame_map_params& v, const frame& f, int width, int height,
                          int threads)
 {
     return project(v, sampler16{f}, 16, width, height, threads);
 }
 
-rgba_map project_frame8(const frame_map_view& v, const rgb_image& img, int width, int height,
+rgba_map project_frame8(const frame_map_params& v, const rgb_image& img, int width, int height,
                         int threads)
 {
     return project(v, sampler8{img}, 8, width, height, threads);

@@ -12,8 +12,9 @@
 #include "orthographic.h"
 #include "raster_memory.h"
 #include "rgb_image.h"
+#include "rgba_map.h"
 
-struct frame_map_view {
+struct frame_map_params {
     map_layout layout = map_layout::equatorial;
     double cm = 0;     // central meridian, degrees
     double b0 = 0;     // inclination, radians
@@ -26,25 +27,12 @@ struct frame_map_view {
     bool pole_mark = false;     // polar maps: a green cross on the pole
 };
 
-// Samples interleaved R, G, B, A at the map's depth (0...255 or 0...65535),
-// rows top-down; alpha is 0 (with black) where there is no data, else full.
-struct rgba_map {
-    int width = 0, height = 0;
-    int depth = 8;
-    raster_vector<uint16_t> samples;
-};
-
-// The direction of the surface point at latitude lat and west longitude lon
-// (degrees) in the viewer frame of a map with central meridian cm (degrees)
-// and inclination b0 (radians): x east, y north, z towards the observer.
-void view_direction(double cm, double b0, double lat, double lon, double out[3]);
-
 // The map's size: 360 x 180 degrees, or the square of a polar map reaching
 // to latitude min_lat.
-void frame_map_size(const frame_map_view& v, double min_lat, int& width, int& height);
+void frame_map_size(const frame_map_params& v, double min_lat, int& width, int& height);
 
 // 16-bit map of the frame; an empty map (width 0) when it can't be had.
-rgba_map project_frame16(const frame_map_view& v, const frame& f, int width, int height,
+rgba_map project_frame16(const frame_map_params& v, const frame& f, int width, int height,
                          int threads);
 
 // The green cross on the pole of a polar map (at least 3 x 3), opaque.
@@ -52,5 +40,5 @@ void mark_pole(rgba_map& map);
 
 // 8-bit map of the classic 8-bit store: where both hold data, the same
 // samples as the classic projection's map.
-rgba_map project_frame8(const frame_map_view& v, const rgb_image& img, int width, int height,
+rgba_map project_frame8(const frame_map_params& v, const rgb_image& img, int width, int height,
                         int threads);

@@ -37,8 +37,8 @@ void map_row(const polar_setup& s, const rgb_image& img, rgb_image& map, int i, 
 
 }  // namespace
 
-void project_polar(const polar_view& v, const rgb_image& img, rgb_image& map, unsigned char rgb[3],
-                   int threads)
+void project_polar(const polar_map_params& v, const rgb_image& img, rgb_image& map,
+                   unsigned char rgb[3], int threads)
 {
     const int size = map.width;
     const polar_setup s = make_polar_setup(v);

@@ -6,7 +6,7 @@
 #include "map_layout.h"
 #include "rgb_image.h"
 
-struct polar_view {
+struct polar_map_params {
     int nflag;        // +1 northern map, -1 southern map
     double cm;        // central meridian, degrees
     double b0;        // inclination, radians
@@ -22,5 +22,5 @@ struct polar_view {
 // the pole with a small green cross when the map is at least 3 x 3. The
 // kept sample as in project_equatorial; rows are filled on up to `threads`
 // threads, and the map is the same for any.
-void project_polar(const polar_view& view, const rgb_image& img, rgb_image& map,
+void project_polar(const polar_map_params& view, const rgb_image& img, rgb_image& map,
                    unsigned char rgb[3], int threads);

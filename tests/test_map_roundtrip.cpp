@@ -15,6 +15,7 @@
 #include "planet_constants.h"
 #include "png_write.h"
 #include "project_frame.h"
+#include "view_direction.h"
 #include "read_image.h"
 #include "render.h"
 #include "rgb_image.h"
@@ -207,7 +208,7 @@ bool write_frame(const std::string& path, const frame& f)
 rgba_map true_map(const roundtrip_case& c, const frame& sky)
 {
     const render::disk_scene& s = c.scene;
-    frame_map_view v;
+    frame_map_params v;
     v.layout = c.kind;
     v.cm = s.cm_deg;
     v.b0 = s.b0_deg * deg_to_rad;
@@ -247,10 +248,10 @@ double psnr(double squared_error, int samples, double peak)
 // inside the lit disk (45 deg from the limb, 3 deg from the terminator).
 quality compare(const roundtrip_case& c, const rgba_map& truth, const frame& ours)
 {
-    const render::disk_view v = render::make_disk_view(c.scene);
-    const map_geometry geometry = c.kind == map_layout::equatorial
-                                      ? equatorial_geometry(truth.width, truth.height, gpp)
-                                      : polar_geometry(truth.width, gpp, true);
+    const render::scene_trig v = render::make_scene_trig(c.scene);
+    const map_point_truth geometry = c.kind == map_layout::equatorial
+                                         ? equatorial_map_truth(truth.width, truth.height, gpp)
+                                         : polar_map_truth(truth.width, gpp, true);
     const double scale = c.png16 ? 257 : 1;
     quality q;
     double err_true = 0, err_ours = 0;

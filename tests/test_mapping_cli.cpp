@@ -569,16 +569,16 @@ TEST(VelmoraRun, WritesExactlyTheMapTheFormulasGive)
     disk.posangle = eastwest_posangle(xq, yq, 100, 50, 20, 51);
     unsigned char rgb[3] = {0, 0, 0};
     ASSERT_TRUE(measure_radii(img, xq, yq, 30, rgb, disk));
-    const equatorial_view v = {.cm = 30,
-                               .b0 = 12 * deg_to_rad,
-                               .delta = 75 * deg_to_rad,
-                               .gpp = 1.5,
-                               .beta = 0.7,
-                               .xq = xq,
-                               .yq = yq,
-                               .posangle = disk.posangle,
-                               .ra = disk.ra,
-                               .rp = disk.rp};
+    const equatorial_map_params v = {.cm = 30,
+                                     .b0 = 12 * deg_to_rad,
+                                     .delta = 75 * deg_to_rad,
+                                     .gpp = 1.5,
+                                     .beta = 0.7,
+                                     .xq = xq,
+                                     .yq = yq,
+                                     .posangle = disk.posangle,
+                                     .ra = disk.ra,
+                                     .rp = disk.rp};
     rgb_image map = make_rgb_image(240, 120);
     reference_equatorial(v, img, map, rgb);
     const std::string expected =
@@ -911,16 +911,16 @@ TEST(PolarRun, MapsACrescentFromTheGivenPoles)
     const rgb_image store = store_from_raster(120, 100, raster);
     unsigned char rgb[3] = {0, 0, 0};
     bilin_intp(store, 60, 45, rgb);
-    const polar_view v = {.nflag = 1,
-                          .cm = 120,
-                          .b0 = -20 * deg_to_rad,
-                          .delta = 80 * deg_to_rad,
-                          .gpp = 1,
-                          .beta = 0.8,
-                          .xq = 60,
-                          .yq = 45,
-                          .posangle = 0,
-                          .rp = 40};
+    const polar_map_params v = {.nflag = 1,
+                                .cm = 120,
+                                .b0 = -20 * deg_to_rad,
+                                .delta = 80 * deg_to_rad,
+                                .gpp = 1,
+                                .beta = 0.8,
+                                .xq = 60,
+                                .yq = 45,
+                                .posangle = 0,
+                                .rp = 40};
     rgb_image map = make_rgb_image(180, 180);
     reference_polar(v, store, map, rgb);
     const std::string expected(reinterpret_cast<const char*>(rgb_raster(map)), 180 * 180 * 3);

@@ -595,7 +595,7 @@ namespace
 {
 
 // PSNR against the planet over `area`, the pixels placed by `where`.
-double psnr_at(const loaded& m, const std::vector<uint8_t>& area, const map_geometry& where)
+double psnr_at(const loaded& m, const std::vector<uint8_t>& area, const map_point_truth& where)
 {
     double sum = 0;
     long long n = 0;
@@ -643,8 +643,8 @@ TEST(MosaicRoundTrip, PolarMapsFromVelmoraMap)
     const int side = mosaic.pixels.width;
     const map_grid grid{side, side, map_layout::north, 0.5};
     // Away from the pole itself, where the azimuth of a pixel is ill-defined.
-    const map_geometry polar = polar_geometry(side, 0.5, true);
-    const map_geometry where = [&](int i, int j, render::surface_point& s) {
+    const map_point_truth polar = polar_map_truth(side, 0.5, true);
+    const map_point_truth where = [&](int i, int j, render::surface_point& s) {
         const int di = i - side / 2, dj = j - side / 2;
         return di * di + dj * dj > 2 && polar(i, j, s);
     };

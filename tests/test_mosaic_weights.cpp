@@ -60,18 +60,18 @@ TEST(MapWeights, EmissionCosineIsTheRenderersOnEveryGrid)
     struct grid_case {
         map_grid grid;
         double cm, b0;
-        map_geometry where;
+        map_point_truth where;
     };
     const std::vector<grid_case> cases = {
-        {{360, 180, map_layout::equatorial, 1.0}, 100, 10, equatorial_geometry(360, 180, 1.0)},
-        {{240, 240, map_layout::north, 0.25}, 30, -20, polar_geometry(240, 0.25, true)},
-        {{240, 240, map_layout::south, 0.25}, 250, 15, polar_geometry(240, 0.25, false)},
+        {{360, 180, map_layout::equatorial, 1.0}, 100, 10, equatorial_map_truth(360, 180, 1.0)},
+        {{240, 240, map_layout::north, 0.25}, 30, -20, polar_map_truth(240, 0.25, true)},
+        {{240, 240, map_layout::south, 0.25}, 250, 15, polar_map_truth(240, 0.25, false)},
     };
     for (const grid_case& c : cases) {
         render::disk_scene scene;
         scene.cm_deg = c.cm;
         scene.b0_deg = c.b0;
-        const render::disk_view view = render::make_disk_view(scene);
+        const render::scene_trig view = render::make_scene_trig(scene);
         std::vector<double> mu;
         map_emission_cosines(c.grid, c.cm, c.b0, mu);
         double worst = 0;

@@ -12,6 +12,7 @@
 #include "navigation.h"
 #include "orthographic.h"
 #include "project_frame.h"
+#include "view_direction.h"
 #include "spheroid.h"
 
 namespace

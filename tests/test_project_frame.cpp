@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "frame_sample.h"
 #include "project_frame.h"
+#include "view_direction.h"
 #include "render.h"
 
 namespace
@@ -45,9 +46,9 @@ scene_frame sunlit_disk(double xc)
     return s;
 }
 
-frame_map_view view_of(const render::disk_scene& d, map_layout kind, double gpp)
+frame_map_params view_of(const render::disk_scene& d, map_layout kind, double gpp)
 {
-    frame_map_view v;
+    frame_map_params v;
     v.layout = kind;
     v.cm = d.cm_deg;
     v.b0 = d.b0_deg * deg_to_rad;
@@ -69,9 +70,9 @@ frame_map_view view_of(const render::disk_scene& d, map_layout kind, double gpp)
 TEST(FrameMap, NoDataWhereThereIsNoSurfaceToShow)
 {
     const scene_frame s = sunlit_disk(60.5);  // the disk crosses the left edge
-    const render::disk_view dv = render::make_disk_view(s.scene);
+    const render::scene_trig dv = render::make_scene_trig(s.scene);
     for (map_layout kind : {map_layout::equatorial, map_layout::north}) {
-        const frame_map_view v = view_of(s.scene, kind, 1);
+        const frame_map_params v = view_of(s.scene, kind, 1);
         int w = 0, h = 0;
         frame_map_size(v, 0, w, h);
         const rgba_map map = project_frame16(v, s.f, w, h, 3);
@@ -124,7 +125,7 @@ TEST(FrameMap, NoDataWhereThereIsNoSurfaceToShow)
 TEST(FrameMap, EightBitStoreAndPoleMark)
 {
     const scene_frame s = sunlit_disk(160.5);
-    frame_map_view v = view_of(s.scene, map_layout::north, 0.5);
+    frame_map_params v = view_of(s.scene, map_layout::north, 0.5);
     v.pole_mark = true;
     v.sun_known = false;
     v.beta = 1;

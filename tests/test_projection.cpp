@@ -44,8 +44,8 @@ bool same_bytes(const rgb_image& a, const rgb_image& b)
 
 // A circular disk of radius r around (xq, yq), position angle 0, as the
 // equatorial projection takes it.
-equatorial_view round_disk(double cm, double b0, double delta, double gpp, double beta, double xq,
-                           double yq, double r)
+equatorial_map_params round_disk(double cm, double b0, double delta, double gpp, double beta,
+                                 double xq, double yq, double r)
 {
     return {.cm = cm,
             .b0 = b0,
@@ -64,7 +64,7 @@ equatorial_view round_disk(double cm, double b0, double delta, double gpp, doubl
 TEST(EquatorialPoint, SamplesWhereThePhaseExampleSays)
 {
     // GPP 1, CM 0, B0 0, DELTA 90, disk of radius 100 around (100, 150).
-    const equatorial_view v = round_disk(0, 0, half_pi, 1, 0, 100, 150, 100);
+    const equatorial_map_params v = round_disk(0, 0, half_pi, 1, 0, 100, 150, 100);
     struct {
         int row, col;
         double x, y;
@@ -84,16 +84,16 @@ TEST(EquatorialPoint, SamplesWhereThePhaseExampleSays)
 TEST(PolarPoint, SamplesWhereTheWorkedExampleSays)
 {
     // North, CM 30, B0 -20, DELTA 80, GPP 0.5, S = 120, BETA 1, rp 100 around (300, 250).
-    polar_view v = {.nflag = 1,
-                    .cm = 30,
-                    .b0 = -20 * deg_to_rad,
-                    .delta = 80 * deg_to_rad,
-                    .gpp = 0.5,
-                    .beta = 1,
-                    .xq = 300,
-                    .yq = 250,
-                    .posangle = 0,
-                    .rp = 100};
+    polar_map_params v = {.nflag = 1,
+                          .cm = 30,
+                          .b0 = -20 * deg_to_rad,
+                          .delta = 80 * deg_to_rad,
+                          .gpp = 0.5,
+                          .beta = 1,
+                          .xq = 300,
+                          .yq = 250,
+                          .posangle = 0,
+                          .rp = 100};
     struct {
         double posangle;
         int row, col;
@@ -135,16 +135,16 @@ TEST(PolarPoint, LongitudeTurnsClockwiseInTheNorthAndCounterclockwiseInTheSouth)
         {-1, 30, 160, 120, -80, 270}, {1, -30, 120, 120, 90, 0},  {-1, 30, 120, 120, -90, 0},
     };
     for (const auto& c : cases) {
-        const polar_view v = {.nflag = c.nflag,
-                              .cm = cm,
-                              .b0 = c.b0_deg * deg_to_rad,
-                              .delta = half_pi,
-                              .gpp = 0.25,
-                              .beta = 0,
-                              .xq = xq,
-                              .yq = yq,
-                              .posangle = 0,
-                              .rp = r};
+        const polar_map_params v = {.nflag = c.nflag,
+                                    .cm = cm,
+                                    .b0 = c.b0_deg * deg_to_rad,
+                                    .delta = half_pi,
+                                    .gpp = 0.25,
+                                    .beta = 0,
+                                    .xq = xq,
+                                    .yq = yq,
+                                    .posangle = 0,
+                                    .rp = r};
         double x, y, cl, ex, ey;
         ASSERT_TRUE(reference_polar_point(v, 240, c.row, c.col, x, y, cl)) << c.row << "," << c.col;
         disk_position(c.lat, c.lon, cm, c.b0_deg, xq, yq, r, ex, ey);
@@ -164,7 +164,7 @@ TEST(EquatorialProjection, MatchesThePixelByPixelFormulasByteForByte)
         rgb_image img = store_from_raster(w, h, raster);
         const double gpps[] = {0.7, 1, 1.3, 2.5};
         const double gpp = gpps[trial % 4];
-        equatorial_view v;
+        equatorial_map_params v;
         v.cm = u(gen) * 360;
         v.b0 = (u(gen) * 180 - 90) * deg_to_rad;
         v.delta = u(gen) * half_pi;
@@ -197,7 +197,7 @@ TEST(PolarProjection, MatchesThePixelByPixelFormulasByteForByte)
         const int w = 60 + static_cast<int>(u(gen) * 140), h = 50 + static_cast<int>(u(gen) * 120);
         const std::vector<unsigned char> raster = noise_raster(w, h, 100 + trial);
         rgb_image img = store_from_raster(w, h, raster);
-        polar_view v;
+        polar_map_params v;
         v.nflag = trial % 2 ? 1 : -1;
         v.cm = u(gen) * 360;
         v.b0 = (u(gen) * 180 - 90) * deg_to_rad;
@@ -248,18 +248,18 @@ TEST(ClassicProjections, KeepTheOnePassSampleAcrossRowsOnAnyNumberOfThreads)
     };
     for (const auto& c : cases) {
         const bool polar = c.nflag != 0;
-        const equatorial_view ev =
+        const equatorial_map_params ev =
             round_disk(40, c.b0_deg * deg_to_rad, half_pi, c.gpp, 0.7, c.xq, c.yq, c.r);
-        const polar_view pv = {.nflag = c.nflag,
-                               .cm = 40,
-                               .b0 = c.b0_deg * deg_to_rad,
-                               .delta = half_pi,
-                               .gpp = c.gpp,
-                               .beta = 0.7,
-                               .xq = c.xq,
-                               .yq = c.yq,
-                               .posangle = 0.2,
-                               .rp = c.r};
+        const polar_map_params pv = {.nflag = c.nflag,
+                                     .cm = 40,
+                                     .b0 = c.b0_deg * deg_to_rad,
+                                     .delta = half_pi,
+                                     .gpp = c.gpp,
+                                     .beta = 0.7,
+                                     .xq = c.xq,
+                                     .yq = c.yq,
+                                     .posangle = 0.2,
+                                     .rp = c.r};
         const int mw = polar ? 2 * polar_half_size(0, c.gpp) : equatorial_map_width(c.gpp);
         const int mh = polar ? mw : equatorial_map_height(c.gpp);
 

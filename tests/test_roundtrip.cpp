@@ -147,7 +147,7 @@ TEST(RoundTripVelmora, FullDiskMapMatchesThePlanet)
     ASSERT_EQ(m.run.status, 0) << m.run.err;
     ASSERT_EQ(m.map.width, 360);
     ASSERT_EQ(m.map.height, 180);
-    const map_geometry geometry = equatorial_geometry(360, 180, 1.0);
+    const map_point_truth geometry = equatorial_map_truth(360, 180, 1.0);
     const compare_region region;  // within 60 degrees of the disk centre
     const map_errors e = compare_with_texture(m.map, geometry, scene, region);
     ASSERT_NO_FATAL_FAILURE(expect_close_to_planet(e, 5000));
@@ -178,10 +178,10 @@ TEST(RoundTripPhase, GibbousDiskMapMatchesThePlanetWhereLit)
     compare_region region;
     region.lit_margin = 0.1;
     const map_errors e =
-        compare_with_texture(m.map, equatorial_geometry(360, 180, 1.0), scene, region);
+        compare_with_texture(m.map, equatorial_map_truth(360, 180, 1.0), scene, region);
     ASSERT_NO_FATAL_FAILURE(expect_close_to_planet(e, 3000));
     // Poles the wrong way round would show.
-    const map_errors w = compare_with_texture(m.map, equatorial_geometry(360, 180, 1.0), scene,
+    const map_errors w = compare_with_texture(m.map, equatorial_map_truth(360, 180, 1.0), scene,
                                               region, geometry_mistake::north_south);
     ASSERT_GT(w.pixels, 3000);
     EXPECT_GT(w.mean, mistake_factor * e.mean) << figures(w);
@@ -201,7 +201,7 @@ TEST(RoundTripPhase, CrescentMapMatchesThePlanetWhereLit)
     compare_region region;
     region.lit_margin = 0.1;
     const map_errors e =
-        compare_with_texture(m.map, equatorial_geometry(360, 180, 1.0), scene, region);
+        compare_with_texture(m.map, equatorial_map_truth(360, 180, 1.0), scene, region);
     ASSERT_NO_FATAL_FAILURE(expect_close_to_planet(e, 300));
 }
 
@@ -261,7 +261,7 @@ polar_round_trip map_polar_region(const render::disk_scene& scene, bool north)
         ADD_FAILURE() << "map of " << m.map.width << " x " << m.map.height;
         return t;
     }
-    const map_geometry geometry = polar_geometry(200, 0.5, north);
+    const map_point_truth geometry = polar_map_truth(200, 0.5, north);
     compare_region region;
     region.min_mu = 0.3;
     region.lit_margin = 0.1;

@@ -79,7 +79,7 @@ double marking_factor(const double p[3], const std::vector<marking_frame>& marks
 }
 
 struct scene_view {
-    disk_view v;
+    scene_trig v;
     const disk_scene& s;
     std::vector<marking_frame> marks;
 };
@@ -102,7 +102,7 @@ bool in_shadow(const disk_scene& s, double x, double y)
 // Brightness at one image position.
 void sample(double x, double y, const scene_view& sv, double out[3])
 {
-    const disk_view& v = sv.v;
+    const scene_trig& v = sv.v;
     view_point p;
     if (!view_from_image(x, y, v, p)) {
         out[0] = out[1] = out[2] = sky_level(sv.s, x, y);
@@ -252,8 +252,8 @@ void fade_edges(std::vector<double>& img, const disk_scene& s)
 // The scene before rounding: 0...255 per sample.
 std::vector<double> render_linear(const disk_scene& s)
 {
-    const scene_view sv{make_disk_view(s), s, make_marking_frames(s)};
-    const disk_view& v = sv.v;
+    const scene_view sv{make_scene_trig(s), s, make_marking_frames(s)};
+    const scene_trig& v = sv.v;
     std::vector<double> img(static_cast<std::size_t>(s.width) * s.height * 3);
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {

@@ -87,7 +87,7 @@ struct surface_point {
 };
 
 // The scene's trigonometry, worked out once for all samples.
-struct disk_view {
+struct scene_trig {
     double xc, yc, ra, rp;
     double cos_pa, sin_pa;
     double cm_deg, cos_cm, sin_cm;
@@ -97,28 +97,28 @@ struct disk_view {
     double minnaert_k;  // > 0: Minnaert's law instead of beta's
 };
 
-disk_view make_disk_view(const disk_scene& scene);
+scene_trig make_scene_trig(const disk_scene& scene);
 
 // Sphere: surface point to viewer frame (z3 < 0 on the far side).
-view_point view_from_surface(double lat_deg, double west_lon_deg, const disk_view& v);
+view_point view_from_surface(double lat_deg, double west_lon_deg, const scene_trig& v);
 
 // Sphere: a visible point (z3 >= 0) back to latitude and west longitude.
-surface_point surface_from_view(const view_point& p, const disk_view& v);
+surface_point surface_from_view(const view_point& p, const scene_trig& v);
 
 // Disk outline: viewer frame (x3, y3) to image position.
-image_point image_from_view(const view_point& p, const disk_view& v);
+image_point image_from_view(const view_point& p, const scene_trig& v);
 
 // Image position to the viewer frame. True when inside the disk
 // (x3^2 + y3^2 < 1), with z3 = sqrt(1 - x3^2 - y3^2); false outside, where
 // x3 and y3 are still set and z3 is 0.
-bool view_from_image(double x, double y, const disk_view& v, view_point& p);
+bool view_from_image(double x, double y, const scene_trig& v, view_point& p);
 
 // Whether the sun shines on a point of the visible hemisphere.
-bool is_lit(const view_point& p, const disk_view& v);
+bool is_lit(const view_point& p, const scene_trig& v);
 
 // The planet-fixed unit vector (cos lat cos lon, cos lat sin lon, sin lat)
 // of a visible point, lon being the west longitude.
-void planet_from_view(const view_point& p, const disk_view& v, double planet[3]);
+void planet_from_view(const view_point& p, const scene_trig& v, double planet[3]);
 
 // The planet's colours, 0...255 per channel (about 70...230), at a latitude
 // and west longitude: belts and zones, unlike north and south, three ovals

@@ -6,13 +6,13 @@
 namespace render
 {
 
-disk_view make_disk_view(const disk_scene& scene)
+scene_trig make_scene_trig(const disk_scene& scene)
 {
     const double pa = scene.posangle_deg * deg;
     const double cm = scene.cm_deg * deg;
     const double b0 = scene.b0_deg * deg;
     const double phase = scene.phase_deg * deg;
-    disk_view v{};
+    scene_trig v{};
     v.xc = scene.xc;
     v.yc = scene.yc;
     v.ra = scene.ra;
@@ -38,7 +38,7 @@ disk_view make_disk_view(const disk_scene& scene)
     return v;
 }
 
-view_point view_from_surface(double lat_deg, double west_lon_deg, const disk_view& v)
+view_point view_from_surface(double lat_deg, double west_lon_deg, const scene_trig& v)
 {
     const double bm = lat_deg * deg;
     const double dl3 = (v.cm_deg - west_lon_deg) * deg;
@@ -51,7 +51,7 @@ view_point view_from_surface(double lat_deg, double west_lon_deg, const disk_vie
     return p;
 }
 
-surface_point surface_from_view(const view_point& p, const disk_view& v)
+surface_point surface_from_view(const view_point& p, const scene_trig& v)
 {
     const double sin_bm = v.cos_b0 * p.y3 - v.sin_b0 * p.z3;
     const double toward_cm = v.sin_b0 * p.y3 + v.cos_b0 * p.z3;  // cos(bm) * cos(dl3)
@@ -64,7 +64,7 @@ surface_point surface_from_view(const view_point& p, const disk_view& v)
     return s;
 }
 
-image_point image_from_view(const view_point& p, const disk_view& v)
+image_point image_from_view(const view_point& p, const scene_trig& v)
 {
     const double x4 = v.ra * p.x3;
     const double y4 = v.rp * p.y3;
@@ -74,7 +74,7 @@ image_point image_from_view(const view_point& p, const disk_view& v)
     return q;
 }
 
-bool view_from_image(double x, double y, const disk_view& v, view_point& p)
+bool view_from_image(double x, double y, const scene_trig& v, view_point& p)
 {
     const double dx = x - v.xc;
     const double dy = v.yc - y;
@@ -91,12 +91,12 @@ bool view_from_image(double x, double y, const disk_view& v, view_point& p)
     return true;
 }
 
-bool is_lit(const view_point& p, const disk_view& v)
+bool is_lit(const view_point& p, const scene_trig& v)
 {
     return p.x3 * v.sun_x + p.y3 * v.sun_y + p.z3 * v.sun_z > 0.0;
 }
 
-void planet_from_view(const view_point& p, const disk_view& v, double planet[3])
+void planet_from_view(const view_point& p, const scene_trig& v, double planet[3])
 {
     // With lon = CM - dl3: cos(bm) cos(lon) and cos(bm) sin(lon) from the
     // components along (toward_cm = cos bm cos dl3) and across (x3 = cos bm sin dl3).
@@ -108,7 +108,7 @@ void planet_from_view(const view_point& p, const disk_view& v, double planet[3])
 
 limb_points disk_limb_points(const disk_scene& scene)
 {
-    const disk_view v = make_disk_view(scene);
+    const scene_trig v = make_scene_trig(scene);
     limb_points l;
     l.east = image_from_view({1.0, 0.0, 0.0}, v);
     l.west = image_from_view({-1.0, 0.0, 0.0}, v);

@@ -74,16 +74,16 @@ int run(int argc, char** argv)
     std::printf("Equatorial and polar radius of planet disk in pixels: ra = %4.1f   rp = %4.1f\n",
                 disk.ra, disk.rp);
 
-    const equatorial_view view = {.cm = v[CM],
-                                  .b0 = v[B0],
-                                  .delta = v[DELTA],
-                                  .gpp = v[GPP],
-                                  .beta = v[BETA],
-                                  .xq = xq,
-                                  .yq = yq,
-                                  .posangle = disk.posangle,
-                                  .ra = disk.ra,
-                                  .rp = disk.rp};
+    const equatorial_map_params view = {.cm = v[CM],
+                                        .b0 = v[B0],
+                                        .delta = v[DELTA],
+                                        .gpp = v[GPP],
+                                        .beta = v[BETA],
+                                        .xq = xq,
+                                        .yq = yq,
+                                        .posangle = disk.posangle,
+                                        .ra = disk.ra,
+                                        .rp = disk.rp};
     project_equatorial(view, img, map, rgb, thread_count(0));
     return write_map_image(mapfile, map) ? 0 : 1;
 }

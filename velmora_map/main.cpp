@@ -19,6 +19,7 @@
 #include "map_output.h"
 #include "project_body_map.h"
 #include "project_frame.h"
+#include "view_direction.h"
 #include "read_image.h"
 #include "replace_file.h"
 #include "resolve_observation.h"
@@ -131,10 +132,10 @@ map_metadata record_of(const map_options& opt, const observation& g, const locat
     return m;
 }
 
-frame_map_view make_view(const map_options& opt, const observation& g, const located_disk& d,
-                         double gpp)
+frame_map_params make_view(const map_options& opt, const observation& g, const located_disk& d,
+                           double gpp)
 {
-    frame_map_view v;
+    frame_map_params v;
     v.layout = opt.projection;
     v.cm = g.cm;
     v.b0 = g.b0 * deg_to_rad;
@@ -190,7 +191,7 @@ int run(run_context& ctx)
     for (const std::string& w : disk.warnings) std::fprintf(stderr, "%s\n", w.c_str());
 
     const double gpp = opt.gpp ? *opt.gpp : default_gpp(disk.disk.ra);
-    const frame_map_view view = make_view(opt, g, disk, gpp);
+    const frame_map_params view = make_view(opt, g, disk, gpp);
     int width = 0, height = 0;
     frame_map_size(view, opt.min_lat, width, height);
     if (width < 1 || height < 1 || static_cast<double>(width) * height > max_map_pixels)

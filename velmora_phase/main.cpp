@@ -78,16 +78,16 @@ int run(int argc, char** argv)
     }
     std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", rp);
 
-    const equatorial_view view = {.cm = v[CM],
-                                  .b0 = v[B0],
-                                  .delta = v[DELTA],
-                                  .gpp = v[GPP],
-                                  .beta = v[BETA],
-                                  .xq = xq,
-                                  .yq = yq,
-                                  .posangle = posangle,
-                                  .ra = rp,
-                                  .rp = rp};
+    const equatorial_map_params view = {.cm = v[CM],
+                                        .b0 = v[B0],
+                                        .delta = v[DELTA],
+                                        .gpp = v[GPP],
+                                        .beta = v[BETA],
+                                        .xq = xq,
+                                        .yq = yq,
+                                        .posangle = posangle,
+                                        .ra = rp,
+                                        .rp = rp};
     project_equatorial(view, img, map, rgb, thread_count(0));
     return write_map_image(mapfile, map) ? 0 : 1;
 }

@@ -117,16 +117,16 @@ int run(int argc, char** argv)
         std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", rp);
     }
 
-    const polar_view view = {.nflag = nflag,
-                             .cm = v[CM],
-                             .b0 = v[B0],
-                             .delta = v[DELTA],
-                             .gpp = v[GPP],
-                             .beta = v[BETA],
-                             .xq = xq,
-                             .yq = yq,
-                             .posangle = posangle,
-                             .rp = rp};
+    const polar_map_params view = {.nflag = nflag,
+                                   .cm = v[CM],
+                                   .b0 = v[B0],
+                                   .delta = v[DELTA],
+                                   .gpp = v[GPP],
+                                   .beta = v[BETA],
+                                   .xq = xq,
+                                   .yq = yq,
+                                   .posangle = posangle,
+                                   .rp = rp};
     project_polar(view, img, map, rgb, thread_count(0));
     return write_map_image(mapfile, map) ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 
 #include "angles.h"
 
-bool reference_equatorial_point(const equatorial_view& v, int map_width, int map_height, int i,
-                                int j, double& x5, double& y5, double& cl)
+bool reference_equatorial_point(const equatorial_map_params& v, int map_width, int map_height,
+                                int i, int j, double& x5, double& y5, double& cl)
 {
     const double cm = v.cm, b0 = v.b0, delta = v.delta, gpp = v.gpp, beta = v.beta;
     double lm = (map_width - j) * gpp;
@@ -32,7 +32,7 @@ bool reference_equatorial_point(const equatorial_view& v, int map_width, int map
     return false;
 }
 
-void reference_equatorial(const equatorial_view& v, const rgb_image& img, rgb_image& map,
+void reference_equatorial(const equatorial_map_params& v, const rgb_image& img, rgb_image& map,
                           unsigned char rgb[3])
 {
     const int map_width = map.width;
@@ -51,7 +51,7 @@ void reference_equatorial(const equatorial_view& v, const rgb_image& img, rgb_im
     }
 }
 
-bool reference_polar_point(const polar_view& v, int size, int i, int j, double& x, double& y,
+bool reference_polar_point(const polar_map_params& v, int size, int i, int j, double& x, double& y,
                            double& cl)
 {
     const int c = size / 2;
@@ -85,7 +85,7 @@ bool reference_polar_point(const polar_view& v, int size, int i, int j, double& 
     return true;
 }
 
-void reference_polar(const polar_view& v, const rgb_image& img, rgb_image& map,
+void reference_polar(const polar_map_params& v, const rgb_image& img, rgb_image& map,
                      unsigned char rgb[3])
 {
     const int size = map.width;

@@ -31,7 +31,7 @@ long header_number(const std::string& bytes, size_t& pos)
     return v;
 }
 
-bool visible_point(const render::view_point& p, const render::disk_view& v,
+bool visible_point(const render::view_point& p, const render::scene_trig& v,
                    const compare_region& region)
 {
     if (!(p.z3 >= region.min_mu)) return false;
@@ -44,7 +44,7 @@ bool visible_point(const render::view_point& p, const render::disk_view& v,
 // Where, on the true planet, the colour of the map pixel at s comes from
 // when the program makes the mistake; false when that point is not in view.
 bool mistaken_source(const render::surface_point& s, const render::disk_scene& scene,
-                     const render::disk_view& v, const compare_region& region,
+                     const render::scene_trig& v, const compare_region& region,
                      geometry_mistake mistake, render::surface_point& source)
 {
     render::view_point q = render::view_from_surface(s.lat_deg, s.west_lon_deg, v);
@@ -62,7 +62,7 @@ bool mistaken_source(const render::surface_point& s, const render::disk_scene& s
             render::disk_scene flipped = scene;
             flipped.b0_deg = -scene.b0_deg;
             q = render::view_from_surface(s.lat_deg, s.west_lon_deg,
-                                          render::make_disk_view(flipped));
+                                          render::make_scene_trig(flipped));
             break;
         }
         case geometry_mistake::polar_longitude_mirror:
@@ -108,7 +108,7 @@ std::string decimal(double v)
     return text;
 }
 
-map_geometry equatorial_geometry(int map_width, int map_height, double gpp)
+map_point_truth equatorial_map_truth(int map_width, int map_height, double gpp)
 {
     return [=](int row, int col, render::surface_point& s) {
         s.lat_deg = (map_height / 2 - row) * gpp;
@@ -117,7 +117,7 @@ map_geometry equatorial_geometry(int map_width, int map_height, double gpp)
     };
 }
 
-map_geometry polar_geometry(int side, double gpp, bool north)
+map_point_truth polar_map_truth(int side, double gpp, bool north)
 {
     return [=](int row, int col, render::surface_point& s) {
         const double right = col - side / 2;
@@ -134,11 +134,11 @@ map_geometry polar_geometry(int side, double gpp, bool north)
     };
 }
 
-map_errors compare_with_texture(const map_image& map, const map_geometry& geometry,
+map_errors compare_with_texture(const map_image& map, const map_point_truth& geometry,
                                 const render::disk_scene& scene, const compare_region& region,
                                 geometry_mistake mistake)
 {
-    const render::disk_view v = render::make_disk_view(scene);
+    const render::scene_trig v = render::make_scene_trig(scene);
     std::vector<double> errors;
     map_errors result;
     for (int i = 0; i < map.height; i++) {

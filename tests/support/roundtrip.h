@@ -31,16 +31,16 @@ bool write_scene(const std::string& path, const render::disk_scene& scene);
 std::string decimal(double v);
 
 // Where a map pixel lies on the planet; false when it has no such point.
-using map_geometry = std::function<bool(int row, int col, render::surface_point& s)>;
+using map_point_truth = std::function<bool(int row, int col, render::surface_point& s)>;
 
 // Equatorial map of W x H pixels: column j at west longitude (W - j) * gpp,
 // row i at latitude (H/2 - i) * gpp (H/2 an integer division).
-map_geometry equatorial_geometry(int map_width, int map_height, double gpp);
+map_point_truth equatorial_map_truth(int map_width, int map_height, double gpp);
 
 // Square polar map: the pole at (side/2, side/2), r pixels out is latitude
 // +-(90 - r * gpp). Northern: longitude 0 right, 90 below, 180 left, 270
 // above; southern: 0 right, 90 above, 180 left, 270 below.
-map_geometry polar_geometry(int side, double gpp, bool north);
+map_point_truth polar_map_truth(int side, double gpp, bool north);
 
 // The errors a mapping program might make in its geometry. For each, where
 // the colour of a map pixel would come from had the program made it.
@@ -68,6 +68,6 @@ struct map_errors {
 // Compares the map with the planet's texture over the region, as the
 // texture would appear with the given mistake. Unmapped pixels in the region
 // are counted and left out of the error figures.
-map_errors compare_with_texture(const map_image& map, const map_geometry& geometry,
+map_errors compare_with_texture(const map_image& map, const map_point_truth& geometry,
                                 const render::disk_scene& scene, const compare_region& region,
                                 geometry_mistake mistake = geometry_mistake::none);

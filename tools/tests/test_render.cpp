@@ -137,7 +137,7 @@ TEST(Geometry, SurfaceToImageAndBackRoundTrips)
         s.cm_deg = c.cm;
         s.b0_deg = c.b0;
         s.posangle_deg = c.pa;
-        const render::disk_view v = render::make_disk_view(s);
+        const render::scene_trig v = render::make_scene_trig(s);
         const render::view_point fwd = render::view_from_surface(c.lat, c.lon, v);
         ASSERT_GT(fwd.z3, 0.0) << "case lat " << c.lat << " lon " << c.lon << " is not visible";
         const render::image_point img = render::image_from_view(fwd, v);
@@ -158,7 +158,7 @@ TEST(Geometry, NorthPoleIsVisibleAboveTheCentreForNegativeB0)
     s.posangle_deg = 0.0;
     for (double b0 : {-20.0, 20.0}) {
         s.b0_deg = b0;
-        const render::disk_view v = render::make_disk_view(s);
+        const render::scene_trig v = render::make_scene_trig(s);
         const render::view_point pole = render::view_from_surface(90.0, 123.0, v);
         const render::image_point img = render::image_from_view(pole, v);
         EXPECT_NEAR(img.x, s.xc, 1e-9);
@@ -345,7 +345,7 @@ TEST(Render, OutsideTheDiskIsSky)
         s.sky = 17.6;  // rounds to 18
         const std::vector<unsigned char> rgb = render::render_disk(s);
         ASSERT_EQ(rgb.size(), 320u * 240u * 3u);
-        const render::disk_view v = render::make_disk_view(s);
+        const render::scene_trig v = render::make_scene_trig(s);
         const double margin = 0.75 / std::min(c.ra, c.rp);  // half a pixel diagonal, normalised
         int sky = 0, planet = 0;
         for (int y = 0; y < s.height; ++y) {
