@@ -10,9 +10,9 @@
 #include "limb_ellipse.h"
 #include "planet_constants.h"
 #include "project_frame.h"
-#include "view_direction.h"
 #include "sky_estimate.h"
 #include "spheroid.h"
+#include "view_direction.h"
 
 namespace
 {

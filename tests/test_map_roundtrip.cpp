@@ -15,7 +15,6 @@
 #include "planet_constants.h"
 #include "png_write.h"
 #include "project_frame.h"
-#include "view_direction.h"
 #include "read_image.h"
 #include "render.h"
 #include "rgb_image.h"
@@ -23,6 +22,7 @@
 #include "run_program.h"
 #include "time_scales.h"
 #include "utc_time.h"
+#include "view_direction.h"
 
 namespace
 {

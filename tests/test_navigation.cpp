@@ -12,8 +12,8 @@
 #include "navigation.h"
 #include "orthographic.h"
 #include "project_frame.h"
-#include "view_direction.h"
 #include "spheroid.h"
+#include "view_direction.h"
 
 namespace
 {

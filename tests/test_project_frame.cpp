@@ -9,8 +9,8 @@
 #include "frame.h"
 #include "frame_sample.h"
 #include "project_frame.h"
-#include "view_direction.h"
 #include "render.h"
+#include "view_direction.h"
 
 namespace
 {

@@ -19,11 +19,11 @@
 #include "map_output.h"
 #include "project_body_map.h"
 #include "project_frame.h"
-#include "view_direction.h"
 #include "read_image.h"
 #include "replace_file.h"
 #include "resolve_observation.h"
 #include "resource_guard.h"
+#include "view_direction.h"
 
 namespace
 {
