@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "image_files.h"
 #include "render.h"
 #include "run_program.h"
 
@@ -100,9 +101,11 @@ TEST(MemoryLimit, EveryProgramMapsAsWithoutOrSaysMemoryAllocationFailed)
     scene.b0_deg = -3;
     scene.supersample = 1;
     const std::string in = make_temp_dir();
-    const std::string frame = in + "/frame.ppm";
-    ASSERT_TRUE(
-        render::write_ppm_file(frame, scene.width, scene.height, render::render_disk(scene), {}));
+    const std::string frame = in + "/frame.ppm", png_frame = in + "/frame.png";
+    const std::vector<unsigned char> rgb = render::render_disk(scene);
+    ASSERT_TRUE(render::write_ppm_file(frame, scene.width, scene.height, rgb, {}));
+    ASSERT_TRUE(write_png_file(
+        png_frame, picture{scene.width, scene.height, 3, {rgb.begin(), rgb.end()}}, 8, false));
     const render::limb_points l = render::disk_limb_points(scene);
     const auto num = [](double v) { return std::to_string(v); };
     const std::vector<std::string> classic_tail = {"40", "80", "1", "0.5"};
@@ -130,6 +133,12 @@ TEST(MemoryLimit, EveryProgramMapsAsWithoutOrSaysMemoryAllocationFailed)
         classic("velmora_phase_polar", VELMORA_POLAR_BIN, north_south,
                 {"40", "N", "0", "80", "1", "0.5"}),
         {"velmora_fit", VELMORA_FIT_BIN, {frame}, {}, "velmora_fit: Memory allocation failed.\n"},
+        // A codec library to be loaded on the way.
+        {"velmora_fit, PNG frame",
+         VELMORA_FIT_BIN,
+         {png_frame},
+         {},
+         "velmora_fit: Memory allocation failed.\n"},
         {"velmora_mosaic",
          VELMORA_MOSAIC_BIN,
          {"--balance", "--sources", "OUT/sources.png", "OUT/mosaic.png", in + "/map200.ppm:200:-3",
