@@ -1,0 +1,52 @@
+// The command line of velmora_measure: the frame's geometry as velmora_map
+// takes it, and what to measure (points of a frame, points of a map, the
+// frame's coordinate planes).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "long_options.h"
+#include "observation.h"
+#include "spheroid.h"
+
+struct given_disk {
+    double x = 0, y = 0, ra = 0, rp = 0;
+    bool rp_given = false;
+};
+
+struct measure_options {
+    // The geometry, as velmora_map reads it.
+    std::string planet;            // empty: none given
+    std::string time;              // empty: taken from the frame
+    std::string system;            // empty: the planet's default
+    std::optional<double> cm, b0;  // degrees
+    std::optional<sun_point> sun;
+    double north = 0;
+    std::optional<double> pa;
+    bool flip = false;
+    std::optional<given_disk> disk;
+    std::optional<double> ithr;
+    latitude_kind latitude = latitude_kind::graphic;
+
+    // What to measure.
+    std::string frame;                // FRAME (not with --map)
+    std::string map;                  // --map MAP
+    std::string map_frame;            // --frame FRAME, with --map
+    std::string list;                 // --list FILE
+    std::string backplanes;           // --backplanes OUT.fits
+    std::vector<std::string> points;  // X,Y arguments, in order
+
+    bool json = false;
+    int threads = 0;  // 0: one a core
+};
+
+enum class parse_outcome { run, usage_error, help, bad_value };
+
+// Reads argv into opt. On bad_value `message` holds the one line (ending in
+// "\n") naming the option; usage_error and help call for the usage text.
+parse_outcome parse_measure_options(int argc, char** argv, measure_options& opt,
+                                    std::string& message);
+
+std::string measure_usage_text(const char* argv0);
