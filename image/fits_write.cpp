@@ -161,7 +161,8 @@ bool begin_fits(fits_writer& w, const fits_layout& layout, std::span<const fits_
     auto s = std::make_unique<fits_writer::state>();
     s->layout = layout;
     s->memory_size = static_cast<size_t>(bytes);
-    s->memory = std::malloc(s->memory_size);
+    // Zeroed: cfitsio reads back the blocks it is about to fill.
+    s->memory = std::calloc(s->memory_size, 1);
     if (s->memory == nullptr) return fail(message, "Memory allocation failed.");
     try {
         s->row_done.assign(static_cast<size_t>(layout.planes) * layout.height, false);

@@ -15,6 +15,7 @@
 #include "velmora_ephem/command_line.h"
 #include "velmora_fit/fit_command_line.h"
 #include "velmora_map/map_options.h"
+#include "velmora_measure/measure_options.h"
 
 namespace
 {
@@ -96,6 +97,12 @@ std::vector<program_page> programs()
              map_options opt;
              map_option_words words;
              return names_of(map_option_table(opt, words));
+         }},
+        {"velmora_measure",
+         [] {
+             measure_options opt;
+             measure_option_words words;
+             return names_of(measure_option_table(opt, words));
          }},
         {"velmora_mosaic",
          [] {

@@ -55,6 +55,15 @@ for image in "$(dirname "$0")"/fuzz/corpus_formats/*/*; do
   done
 done
 
+# velmora_measure (built with ERFA): points and backplanes, and the planes into the full device.
+measure="$build/velmora_measure/velmora_measure"
+if [ -x "$measure" ]; then
+  ln -s "$full" "$work/full.fits"
+  check 0 "$measure" --json --cm 40 --b0 10 --pa 6 --sun 60,2 --backplanes "$work/planes.fits" \
+    "$work/disk.ppm" 80,60 1,1
+  check 1 "$measure" --cm 40 --b0 10 --backplanes "$work/full.fits" "$work/disk.ppm"
+fi
+
 # velmora_fit on the rendered disk and on a missing file.
 check 0 "$build/velmora_fit/velmora_fit" --json "$work/disk.ppm"
 check 1 "$build/velmora_fit/velmora_fit" "$work/missing.ppm"

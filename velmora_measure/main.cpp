@@ -151,15 +151,15 @@ int main(int argc, char** argv)
     const char* argv0 = argc > 0 ? argv[0] : "velmora_measure";
     std::string message;
     switch (parse_measure_options(argc, argv, opt, message)) {
-        case parse_outcome::help:
+        case measure_parse::help:
             std::fputs(measure_usage_text(argv0).c_str(), stdout);
             return 0;
-        case parse_outcome::usage_error:
+        case measure_parse::usage_error:
             std::fputs(measure_usage_text(argv0).c_str(), stderr);
             return 1;
-        case parse_outcome::bad_value:
+        case measure_parse::bad_value:
             return fail(opt, message);
-        case parse_outcome::run:
+        case measure_parse::run:
             break;
     }
     try {

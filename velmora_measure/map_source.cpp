@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "angles.h"
 #include "geometry.h"
 #include "planet_constants.h"
 #include "read_map_image.h"
+#include "read_small_file.h"
 #include "spheroid.h"
 
 namespace
@@ -21,20 +21,6 @@ bool exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-bool read_text(const std::string& path, std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    text.clear();
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= max_sidecar_bytes)
-        text.append(buf, got);
-    const bool ok = !std::ferror(f) && text.size() <= max_sidecar_bytes;
-    std::fclose(f);
-    return ok;
 }
 
 bool fail(std::string& message, const std::string& text)
@@ -59,7 +45,17 @@ bool open_map_source(const std::string& map, map_source& out, std::string& messa
         return fail(message, "Map " + map + " has no sidecar " + sidecar +
                                  ": its record is needed to measure it.");
     std::string text, why;
-    if (!read_text(sidecar, text)) return fail(message, "Cannot read sidecar " + sidecar + ".");
+    switch (read_small_file(sidecar.c_str(), max_sidecar_bytes, text)) {
+        case small_file_status::ok:
+            break;
+        case small_file_status::not_regular:
+            return fail(message, "Sidecar " + sidecar + " is not a regular file.");
+        case small_file_status::too_large:
+            return fail(message, "Sidecar " + sidecar + " is larger than " +
+                                     std::to_string(max_sidecar_bytes) + " bytes.");
+        default:
+            return fail(message, "Cannot read sidecar " + sidecar + ".");
+    }
     if (!parse_map_metadata(text, out.record, why))
         return fail(message, "Sidecar " + sidecar + why + ".");
     const map_metadata& m = out.record;

@@ -14,13 +14,9 @@ const option_messages measure_messages = {
     .invalid = "{what} {name} {value} is invalid (must be {range}).\n",
 };
 
-// What the command line gives in another form than measure_options holds it.
-struct option_words {
-    std::vector<double> sun, disk;
-    std::string latitude;
-};
+}  // namespace
 
-std::vector<cli_option> option_table(measure_options& opt, option_words& words)
+std::vector<cli_option> measure_option_table(measure_options& opt, measure_option_words& words)
 {
     using k = option_kind;
     static constexpr value_range sun_items[] = {{0, 360}, {-90, 90}};
@@ -159,9 +155,12 @@ std::vector<cli_option> option_table(measure_options& opt, option_words& words)
     };
 }
 
+namespace
+{
+
 // The first geometry option given, which --map does not take: the map's
 // record holds its geometry.
-const char* geometry_given(const measure_options& o, const option_words& w)
+const char* geometry_given(const measure_options& o, const measure_option_words& w)
 {
     if (!o.planet.empty()) return "--planet";
     if (!o.time.empty()) return "--time";
@@ -181,20 +180,20 @@ const char* geometry_given(const measure_options& o, const option_words& w)
 
 }  // namespace
 
-parse_outcome parse_measure_options(int argc, char** argv, measure_options& opt,
+measure_parse parse_measure_options(int argc, char** argv, measure_options& opt,
                                     std::string& message)
 {
-    option_words words;
-    const std::vector<cli_option> table = option_table(opt, words);
+    measure_option_words words;
+    const std::vector<cli_option> table = measure_option_table(opt, words);
     const options_result r = read_options(table, measure_messages, argc, argv);
     switch (r.outcome) {
         case options_outcome::help:
-            return parse_outcome::help;
+            return measure_parse::help;
         case options_outcome::usage:
-            return parse_outcome::usage_error;
+            return measure_parse::usage_error;
         case options_outcome::refused:
             message = r.message;
-            return parse_outcome::bad_value;
+            return measure_parse::bad_value;
         case options_outcome::run:
             break;
     }
@@ -214,30 +213,30 @@ parse_outcome parse_measure_options(int argc, char** argv, measure_options& opt,
         if (const char* name = geometry_given(opt, words)) {
             message = std::string("Option ") + name +
                       " does not go with --map: the map's sidecar holds its geometry.\n";
-            return parse_outcome::bad_value;
+            return measure_parse::bad_value;
         }
         opt.points = r.arguments;
     } else {
         if (!opt.map_frame.empty()) {
             message = "Option --frame goes with --map (the frame a map was made of).\n";
-            return parse_outcome::bad_value;
+            return measure_parse::bad_value;
         }
-        if (r.arguments.empty()) return parse_outcome::usage_error;
+        if (r.arguments.empty()) return measure_parse::usage_error;
         opt.frame = r.arguments[0];
         opt.points.assign(r.arguments.begin() + 1, r.arguments.end());
     }
     if (opt.points.empty() && opt.list.empty() && opt.backplanes.empty()) {
-        if (r.arguments.empty()) return parse_outcome::usage_error;
+        if (r.arguments.empty()) return measure_parse::usage_error;
         message = "Nothing to measure: give points X,Y, --list FILE or --backplanes OUT.fits.\n";
-        return parse_outcome::bad_value;
+        return measure_parse::bad_value;
     }
-    return parse_outcome::run;
+    return measure_parse::run;
 }
 
 std::string measure_usage_text(const char* argv0)
 {
     measure_options opt;
-    option_words words;
+    measure_option_words words;
     std::string t;
     t += "\nVelmora_Measure " VELMORA_VERSION
          "   Longitude and latitude of points of a frame or map, and a frame's\n"
@@ -252,7 +251,7 @@ std::string measure_usage_text(const char* argv0)
     t += "   FRAME: the frame (PPM, PGM, PNG, TIFF, JPEG or FITS)\n";
     t += "   X,Y:   a pixel of the frame as its file stores it (x right, y down, the first\n";
     t += "          pixel's centre at 0,0; fractions allowed), or of the map with --map\n\n";
-    t += options_help(option_table(opt, words), {3, 19});
+    t += options_help(measure_option_table(opt, words), {3, 19});
     t += "\n";
     return t;
 }

@@ -42,11 +42,20 @@ struct measure_options {
     int threads = 0;  // 0: one a core
 };
 
-enum class parse_outcome { run, usage_error, help, bad_value };
+// What the command line gives in another form than measure_options holds it.
+struct measure_option_words {
+    std::vector<double> sun, disk;
+    std::string latitude;
+};
+
+// The options, their values going to opt and words.
+std::vector<cli_option> measure_option_table(measure_options& opt, measure_option_words& words);
+
+enum class measure_parse { run, usage_error, help, bad_value };
 
 // Reads argv into opt. On bad_value `message` holds the one line (ending in
 // "\n") naming the option; usage_error and help call for the usage text.
-parse_outcome parse_measure_options(int argc, char** argv, measure_options& opt,
+measure_parse parse_measure_options(int argc, char** argv, measure_options& opt,
                                     std::string& message);
 
 std::string measure_usage_text(const char* argv0);

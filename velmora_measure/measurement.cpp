@@ -20,6 +20,13 @@ double angle_of(double cosine)
     return std::acos(std::fmax(-1.0, std::fmin(1.0, cosine))) / deg;
 }
 
+// A west longitude in [0, 360), zero without its sign.
+double west_longitude(double lon)
+{
+    const double l = longitude_0_360(lon);
+    return l == 0 ? 0.0 : l;
+}
+
 point_measure nothing_measured(const measure_geometry& g)
 {
     point_measure m;
@@ -46,9 +53,9 @@ point_measure describe_point(const measure_geometry& g, const surface_point& s)
 {
     point_measure m = nothing_measured(g);
     m.on_disk = true;
-    m.lon = s.lon;
+    m.lon = west_longitude(s.lon);
     for (int k = 0; k < system_count; k++)
-        if (g.system_offset[k]) m.lon_system[k] = longitude_0_360(s.lon + *g.system_offset[k]);
+        if (g.system_offset[k]) m.lon_system[k] = west_longitude(s.lon + *g.system_offset[k]);
     if (g.latitude == latitude_kind::classic) {
         m.lat_classic = s.lat;
     } else {

@@ -12,6 +12,9 @@ std::string fixed(double v, int decimals)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    // A value that rounds to zero is shown without a sign.
+    if (text[0] == '-' && std::string(text + 1).find_first_not_of("0.") == std::string::npos)
+        return text + 1;
     return text;
 }
 
