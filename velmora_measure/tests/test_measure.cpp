@@ -607,7 +607,8 @@ TEST(MeasureMap, MapPixelsLeadToTheFramePixelsTheyCameFrom)
                     centric ? spheroid::locate_centric(g, lon, lat) : spheroid::locate(g, lon, lat);
                 double j, i;
                 if (!p.near_side || !spheroid::map_position(layout, lon, lat, j, i)) continue;
-                if (!(j >= 0 && j <= layout.width - 1 && i >= 0 && i <= layout.height - 1)) continue;
+                if (!(j >= 0 && j <= layout.width - 1 && i >= 0 && i <= layout.height - 1))
+                    continue;
                 lons.push_back(lon);
                 lats.push_back(lat);
                 xs.push_back(p.x);
