@@ -52,18 +52,22 @@ bench_case() {
   local px=$((3600 * 1800)) bytes=$((depth / 8))
   local budget=$((px * 4 * bytes + 2 * px * (3 * bytes + 1) + px * 4))
   awk -v c="$name" -v w="$wall" -v f="$floor" -v x="$ratio_max" -v m="$peak" -v b="$budget" 'BEGIN {
+    slow = (w / f > x); big = (m * 1024 > b * 1.1 + 10e6)
+    mark = slow ? (big ? "  PAST TARGET (time, memory)" : "  PAST TARGET (time)") \
+                : (big ? "  PAST TARGET (memory)" : "")
     printf "%-28s %9.1f %9.1f %7.2f %5.1f %8.1f %10.1f%s\n", c, w * 1e3, f * 1e3, w / f, x,
-      m * 1024 / 1e6, b / 1e6, (w / f > x) ? "  PAST TARGET" : ""
-    exit (w / f > x) }' || past+=("$name")
+      m * 1024 / 1e6, b / 1e6, mark
+    exit (slow || big) }' || past+=("$name")
 }
 
 bench_case "12 maps, 8-bit, mean" 8 2
 bench_case "12 maps, 8-bit, best" 8 2 --mode best
-bench_case "12 maps, 8-bit, --balance" 8 2 --balance
+bench_case "12 maps, 8-bit, --balance" 8 1 --balance
 bench_case "12 maps, 16-bit, mean" 16 2
 bench_case "12 maps, 8-bit, mean, 1 thread" 8 2 --threads 1
 echo "wall, floor: medians of $runs runs (floor: the twelve maps decoded one after the other"
-echo "and the result encoded as PNG); max: the ratio aimed at; peak: largest resident set;"
+echo "and the result encoded as PNG with libpng on one thread); max: the ratio aimed at; peak:"
+echo "largest resident set, past the target above the budget + 10 % + 10 MB;"
 echo "budget: the output RGBA raster + two input maps as held (RGB at their depth + 1 byte"
 echo "mask a pixel) + one weight plane (4 bytes a pixel). The program keeps no weight plane (the"
 echo "weights are computed row by row where they are used); beside the two maps it holds the"

@@ -26,10 +26,11 @@ bool map_file_is_not_input(const char* imgfile, const char* mapfile)
     return false;
 }
 
-bool write_map_image(const char* path, const rgb_image& map)
+namespace
 {
-    const replace_status status =
-        replace_file(path, [&](std::FILE* f) { return write_ppm(f, map); });
+
+bool report_map_written(const char* path, replace_status status)
+{
     if (status == replace_status::cannot_open) {
         std::fprintf(stderr, "Cannot open file %s for writing.\n", path);
         return false;
@@ -40,6 +41,25 @@ bool write_map_image(const char* path, const rgb_image& map)
     }
     std::printf("Map written to PPM image file %s\n", path);
     return true;
+}
+
+}  // namespace
+
+bool write_map_image(const char* path, const rgb_image& map)
+{
+    return report_map_written(path,
+                              replace_file(path, [&](std::FILE* f) { return write_ppm(f, map); }));
+}
+
+bool fill_and_write_map(const char* path, const rgb_image& map,
+                        const std::function<void(const map_rows& rows)>& fill)
+{
+    return report_map_written(
+        path, replace_file(path, [&](std::FILE* f) {
+            bool ok = write_ppm_header(f, map.width, map.height);
+            fill([&](int first, int end) { ok = ok && write_ppm_rows(f, map, first, end); });
+            return ok && std::fflush(f) == 0;
+        }));
 }
 
 rgb_image create_map(int map_width, int map_height)

@@ -2,6 +2,8 @@
 // progress lines and failure messages.
 #pragma once
 
+#include <functional>
+
 #include "rgb_image.h"
 
 // Opens and reads IMGFILE (PPM, PGM, PNG, TIFF, FITS or JPEG, told from its
@@ -23,6 +25,14 @@ bool map_file_is_not_input(const char* imgfile, const char* mapfile);
 // the file only once complete; on failure the message has been written and
 // the file is as it was.
 bool write_map_image(const char* path, const rgb_image& map);
+
+// Fills the map and writes it as it is filled: fill(rows) fills it and calls
+// rows(first, end) with each run of rows once final, in order from the top;
+// each run goes to the file at once. Otherwise as write_map_image (a file
+// that can't be opened is reported before the map is filled).
+using map_rows = std::function<void(int first, int end)>;
+bool fill_and_write_map(const char* path, const rgb_image& map,
+                        const std::function<void(const map_rows& rows)>& fill);
 
 // The exit status of a failed run: writes the message (unless null, for a
 // failure already reported) to standard error and gives 1.

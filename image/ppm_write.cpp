@@ -59,3 +59,14 @@ bool write_ppm(std::FILE* f, const rgb_image& map)
     return write_rows(f, map.height, static_cast<size_t>(map.width) * 3,
                       [&](int y, size_t) { return map[y][0]; });
 }
+
+bool write_ppm_header(std::FILE* f, int width, int height)
+{
+    return write_header(f, "P6", width, height, 255);
+}
+
+bool write_ppm_rows(std::FILE* f, const rgb_image& map, int first, int end)
+{
+    const size_t rows = static_cast<size_t>(end - first);
+    return std::fwrite(map[first][0], static_cast<size_t>(map.width) * 3, rows, f) == rows;
+}

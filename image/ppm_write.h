@@ -18,3 +18,9 @@ bool write_netpbm(std::FILE* f, int width, int height, int depth, int channels,
 // The classic map store as P6, maxval 255: the same header, then the raster
 // as the store holds it. False when any write fails.
 bool write_ppm(std::FILE* f, const rgb_image& map);
+
+// The same file in parts, for a map written while it is filled: the header,
+// then rows [first, end) of the store, run after run from the top. False
+// when a write fails.
+bool write_ppm_header(std::FILE* f, int width, int height);
+bool write_ppm_rows(std::FILE* f, const rgb_image& map, int first, int end);

@@ -86,7 +86,7 @@ rgba_map project(const body_map_setup& s, const Sampler& sample, int depth, int 
     rgba_map map;
     const map_grid& g = s.grid;
     try {
-        map.samples.assign(static_cast<size_t>(g.width) * g.height * 4, 0);
+        map.samples.resize(static_cast<size_t>(g.width) * g.height * 4);  // zero: no data
     } catch (const std::bad_alloc&) {
         return map;
     }

@@ -1,7 +1,5 @@
 #include "project_equatorial.h"
 
-#include <vector>
-
 #include "equatorial_grid.h"
 #include "kept_sample.h"
 #include "orthographic.h"
@@ -33,7 +31,7 @@ struct equatorial_fill {
 }  // namespace
 
 void project_equatorial(const equatorial_map_params& v, const rgb_image& img, rgb_image& map,
-                        unsigned char rgb[3], int threads)
+                        unsigned char rgb[3], int threads, const finished_rows& handed)
 {
     const equatorial_grid g =
         make_equatorial_grid(v.cm, v.b0, v.delta, v.gpp, map.width, map.height);
@@ -41,23 +39,23 @@ void project_equatorial(const equatorial_map_params& v, const rgb_image& img, rg
         v.xq, v.yq, v.ra, v.rp, std::cos(v.posangle), std::sin(v.posangle)};
     const equatorial_fill fill = {g, disk, v.beta, img, map};
 
-    std::vector<row_kept> rows(static_cast<size_t>(map.height));
+    // A row's pixels before its first sample stored again, from the sample
+    // it starts with.
+    auto finish = [&](int i, const row_kept& r) {
+        if (r.borrowed_end == 0) return;
+        unsigned char kept[3] = {r.start[0], r.start[1], r.start[2]};
+        row_kept again;
+        fill.row(i, r.borrowed_end, kept, again);
+    };
+    row_frontier rows(map.height, rgb);
     parallel_rows(map.height, default_band_rows, threads, [&](int first, int end) {
         for (int i = first; i < end; i++) {
-            row_kept& r = rows[static_cast<size_t>(i)];
+            row_kept& r = rows.rows[static_cast<size_t>(i)];
             unsigned char kept[3] = {0, 0, 0};
             fill.row(i, map.width, kept, r);
             for (int k = 0; k < 3; k++) r.last[k] = kept[k];
         }
+        rows_filled(rows, first, end, finish, handed);
     });
-    carry_kept_samples(rows, rgb);
-    parallel_rows(map.height, default_band_rows, threads, [&](int first, int end) {
-        for (int i = first; i < end; i++) {
-            row_kept& r = rows[static_cast<size_t>(i)];
-            if (r.borrowed_end == 0) continue;
-            unsigned char kept[3] = {r.start[0], r.start[1], r.start[2]};
-            row_kept again;
-            fill.row(i, r.borrowed_end, kept, again);
-        }
-    });
+    for (int k = 0; k < 3; k++) rgb[k] = rows.held[k];
 }

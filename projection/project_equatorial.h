@@ -2,6 +2,7 @@
 // whole globe, filled backwards from each map pixel to the image.
 #pragma once
 
+#include "kept_sample.h"
 #include "map_layout.h"
 #include "rgb_image.h"
 
@@ -21,5 +22,7 @@ struct equatorial_map_params {
 // taken before it in row order (before the first, the one in rgb), corrected
 // by its own limb-darkening factor; rgb is left holding the last sample.
 // Rows are filled on up to `threads` threads; the map is the same for any.
+// `handed`, when given, is called with each run of rows as they are final,
+// in order from the top (while later rows are still being filled).
 void project_equatorial(const equatorial_map_params& view, const rgb_image& img, rgb_image& map,
-                        unsigned char rgb[3], int threads);
+                        unsigned char rgb[3], int threads, const finished_rows& handed = {});

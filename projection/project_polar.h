@@ -3,6 +3,7 @@
 // latitude per pixel outwards, the longitude given by the direction.
 #pragma once
 
+#include "kept_sample.h"
 #include "map_layout.h"
 #include "rgb_image.h"
 
@@ -21,6 +22,8 @@ struct polar_map_params {
 // Fills the visible pixels of the size x size map (size even), then marks
 // the pole with a small green cross when the map is at least 3 x 3. The
 // kept sample as in project_equatorial; rows are filled on up to `threads`
-// threads, and the map is the same for any.
+// threads, and the map is the same for any. `handed` as project_equatorial's
+// (the rows of the top half come as they are filled, the bottom half's once
+// the rings by the pole are).
 void project_polar(const polar_map_params& view, const rgb_image& img, rgb_image& map,
-                   unsigned char rgb[3], int threads);
+                   unsigned char rgb[3], int threads, const finished_rows& handed = {});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "cli.h"
 #include "fixtures.h"
@@ -287,12 +288,27 @@ TEST(ClassicProjections, KeepTheOnePassSampleAcrossRowsOnAnyNumberOfThreads)
         for (int threads : {1, 2, 7, 32}) {
             rgb_image map = make_rgb_image(mw, mh);
             unsigned char rgb[3] = {201, 17, 90};
+            // The rows handed on while the map is filled: in order, each
+            // once, and already as the finished map holds them.
+            std::string handed;
+            int next = 0;
+            const finished_rows keep = [&](int first, int end) {
+                EXPECT_EQ(first, next);
+                next = end;
+                handed.append(reinterpret_cast<const char*>(map[first][0]),
+                              static_cast<size_t>(end - first) * mw * 3);
+            };
             if (polar)
-                project_polar(pv, img, map, rgb, threads);
+                project_polar(pv, img, map, rgb, threads, keep);
             else
-                project_equatorial(ev, img, map, rgb, threads);
+                project_equatorial(ev, img, map, rgb, threads, keep);
             EXPECT_TRUE(same_bytes(map, ref)) << c.xq << "," << c.yq << ", " << threads;
             EXPECT_EQ(std::memcmp(rgb, ref_rgb, 3), 0) << c.xq << "," << c.yq << ", " << threads;
+            EXPECT_EQ(next, mh);
+            EXPECT_TRUE(handed == std::string(reinterpret_cast<const char*>(rgb_raster(ref)),
+                                              static_cast<size_t>(mw) * mh * 3))
+                << c.xq << "," << c.yq << ", " << threads
+                << ": a row handed on before it was final";
         }
     }
 }

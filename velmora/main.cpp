@@ -84,8 +84,11 @@ int run(int argc, char** argv)
                                         .posangle = disk.posangle,
                                         .ra = disk.ra,
                                         .rp = disk.rp};
-    project_equatorial(view, img, map, rgb, thread_count(0));
-    return write_map_image(mapfile, map) ? 0 : 1;
+    // The map's rows go to the file as they are finished.
+    const bool written = fill_and_write_map(mapfile, map, [&](const map_rows& rows) {
+        project_equatorial(view, img, map, rgb, thread_count(0), rows);
+    });
+    return written ? 0 : 1;
 }
 
 }  // namespace
