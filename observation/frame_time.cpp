@@ -61,7 +61,8 @@ std::string utc_time_text(const ephem::utc_time& t)
 }
 
 bool frame_time(const std::string& time_text, const frame_clock& clock,
-                std::optional<ephem::time_scales>& time, std::string& source, std::string& message)
+                std::optional<ephem::time_scales>& time, std::string& source, std::string& message,
+                std::vector<std::string>* warnings)
 {
     std::string text;
     std::optional<ephem::utc_time> utc;
@@ -106,6 +107,11 @@ bool frame_time(const std::string& time_text, const frame_clock& clock,
         message = ephem::invalid_time_message(text);
         return false;
     }
-    ephem::warn_about_leap_seconds(*time, text);
+    if (warnings == nullptr) {
+        ephem::warn_about_leap_seconds(*time, text);
+    } else {
+        const std::string warning = ephem::leap_second_warning(*time, text);
+        if (!warning.empty()) warnings->push_back(warning);
+    }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "resolve_observation.h"
 #include "time_scales.h"
@@ -14,9 +15,12 @@
 // when not empty) or the frame's clock, with `source` saying where it came
 // from ("--time", "DATE-OBS", "file name"). True with `time` empty when
 // nothing tells the time; false with the one-line message when a time is
-// there but unreadable or outside the ephemeris' years.
+// there but unreadable or outside the ephemeris' years. The leap-second
+// warning (ephemeris_messages.h) goes into `warnings` when given, otherwise
+// to the standard error stream (once in a run).
 bool frame_time(const std::string& time_text, const frame_clock& clock,
-                std::optional<ephem::time_scales>& time, std::string& source, std::string& message);
+                std::optional<ephem::time_scales>& time, std::string& source, std::string& message,
+                std::vector<std::string>* warnings = nullptr);
 
 // "2026-12-24-0312_4..." gives "2026-12-24T03:12:24" (T tenths of a
 // minute); nullopt when the file name does not start with the pattern.

@@ -61,7 +61,7 @@ bool check_observation_request(const observation_request& r, std::string& messag
 }
 
 bool resolve_observation(const observation_request& r, const frame_clock& clock, observation& o,
-                         std::string& message)
+                         std::string& message, std::vector<std::string>* warnings)
 {
     if (!check_observation_request(r, message)) return false;
     o = observation{};
@@ -72,7 +72,7 @@ bool resolve_observation(const observation_request& r, const frame_clock& clock,
     }
 
     std::optional<ephem::time_scales> time;
-    if (planet && !frame_time(r.time, clock, time, o.time_source, message)) return false;
+    if (planet && !frame_time(r.time, clock, time, o.time_source, message, warnings)) return false;
     const bool needs_ephemeris = !r.cm || !r.b0 || !r.pa;
     if (planet && !time && needs_ephemeris) {
         message = "The time of " + clock.path +
@@ -83,7 +83,7 @@ bool resolve_observation(const observation_request& r, const frame_clock& clock,
 
     if (time) {
         const ephem::ephemeris e = ephem::compute_ephemeris(*planet, *time);
-        o.time_utc = ephem::utc_text(time->utc);
+        o.time_utc = ephem::utc_text(*time);
         const double cm = ephem::system_cm(e, o.system).value_or(e.cm);
         const double sun_lon = ephem::system_subsolar_lon(e, o.system).value_or(e.subsolar_lon);
         o.cm = r.cm ? *r.cm : cm;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "observation.h"
 #include "planet_constants.h"
@@ -36,10 +37,11 @@ const ephem::planet_constants* requested_planet(const observation_request& r);
 // False with the one-line message (ending in "\n").
 bool check_observation_request(const observation_request& r, std::string& message);
 
-// The observation of the frame. False with the one-line message; warnings
-// (leap seconds) go to the standard error stream.
+// The observation of the frame. False with the one-line message. Warnings
+// (leap seconds), one line each without its end, go into `warnings` when
+// given, otherwise to the standard error stream (once in a run).
 bool resolve_observation(const observation_request& r, const frame_clock& clock, observation& out,
-                         std::string& message);
+                         std::string& message, std::vector<std::string>* warnings = nullptr);
 
 // An angle in degrees brought into -180...180.
 double normalized_angle(double deg);

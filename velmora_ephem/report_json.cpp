@@ -8,7 +8,7 @@ std::string json_report(const planet_constants& planet, const time_scales& time,
 {
     const json_members members = {
         {"planet", json_string(planet.key)},
-        {"time_utc", json_string(utc_text(time.utc))},
+        {"time_utc", json_string(utc_text(time))},
         {"tt_minus_utc", json_number(time.tt_minus_utc)},
         {"cm", json_number(e.cm)},
         {"cm_iau_east", json_number(e.cm_iau_east)},

@@ -71,7 +71,7 @@ std::string text_report(const planet_constants& planet, const time_scales& time,
 {
     std::string out;
     add_line(out, "Planet:", std::string(planet.name));
-    add_line(out, "Time (UTC):", utc_text(time.utc));
+    add_line(out, "Time (UTC):", utc_text(time));
     add_line(out, "TT - UTC:", number("%.3f s", time.tt_minus_utc));
     add_meridians(out, e);
     add_line(out, "B0:",

@@ -168,13 +168,33 @@ TEST(CommandLine, JsonCarriesTheSameValuesUnrounded)
     EXPECT_NE(text.out.find(rounded), std::string::npos) << rounded << "\n" << text.out;
 }
 
+// The program with VELMORA_LEAP_SECONDS naming the leap-second list it reads.
+run_result run_with_list(const std::string& list, const std::vector<std::string>& args)
+{
+    return wait_for_program(start_program(
+        VELMORA_EPHEM_BINARY, args, [&] { setenv("VELMORA_LEAP_SECONDS", list.c_str(), 1); }));
+}
+
 TEST(CommandLine, TimesPastTheLeapSecondTableWarnButSucceed)
 {
-    const run_result r = run({"saturn", "2031-03-01T00:00Z"});
+    const std::string missing = make_temp_dir() + "/no-such-list";
+    const run_result r = run_with_list(missing, {"saturn", "2031-03-01T00:00Z"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(count_lines(r.err), 1);
-    EXPECT_EQ(r.err.rfind("Warning: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "Warning: 2031-03-01T00:00Z lies beyond the leap-second tables (ERFA's and " +
+                         missing + "); TT - UTC = 69.184 s (the last known value) is used.\n");
     EXPECT_NE(r.out.find("TT - UTC:             69.184 s\n"), std::string::npos);
+
+    // A list that reaches further (a leap second at the end of June 2027, valid to June
+    // 2028) covers 2027 without a word and counts its leap second; the date past it warns.
+    const std::string list = make_temp_dir() + "/leap-seconds.list";
+    write_file(list, "#@ 4054752000\n3692217600 37 # 1 Jan 2017\n4023388800 38 # 1 Jul 2027\n");
+    const run_result listed = run_with_list(list, {"saturn", "2027-08-01T00:00Z"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_NE(listed.out.find("TT - UTC:             70.184 s\n"), std::string::npos);
+    const run_result past = run_with_list(list, {"saturn", "2028-08-01T00:00Z"});
+    EXPECT_EQ(count_lines(past.err), 1);
+    EXPECT_NE(past.out.find("TT - UTC:             70.184 s\n"), std::string::npos);
 
     const run_result leap = run({"saturn", "2016-12-31T23:59:60Z"});
     EXPECT_EQ(leap.status, 0);
