@@ -14,6 +14,7 @@
 #include "run_program.h"
 #include "velmora_ephem/command_line.h"
 #include "velmora_fit/fit_command_line.h"
+#include "velmora_globe/globe_options.h"
 #include "velmora_map/map_options.h"
 #include "velmora_measure/measure_options.h"
 
@@ -109,6 +110,12 @@ std::vector<program_page> programs()
              mosaic_settings s;
              int mode = 0;
              return names_of(mosaic_option_table(s, mode));
+         }},
+        {"velmora_globe",
+         [] {
+             globe_options opt;
+             globe_option_words words;
+             return names_of(globe_option_table(opt, words));
          }},
     };
 }
