@@ -167,6 +167,10 @@ echo "velmora_mosaic, twelve maps against decoding them and encoding the result 
 bash bench/mosaic.sh "$build" || past+=("velmora_mosaic")
 
 echo
+echo "velmora_measure, the backplanes of a 4000 x 3000 frame against decoding it and writing the planes (bench/measure.sh):"
+bash bench/measure.sh "$build" || past+=("velmora_measure")
+
+echo
 if [ "${VELMORA_BENCH_MICRO:-1}" = 0 ]; then
   echo "Micro-benchmarks skipped (VELMORA_BENCH_MICRO=0)."
 elif [ "$micro" = 0 ]; then

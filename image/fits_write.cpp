@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "replace_file.h"
@@ -19,6 +20,8 @@ constexpr uint64_t cards_per_block = fits_block / 80;
 // The cards the writer adds itself: SIMPLE, BITPIX, NAXIS, NAXIS1...3,
 // EXTEND, BZERO, BSCALE, ROWORDER, LONGSTRN, END, with room to spare.
 constexpr uint64_t own_cards = 16;
+// Rows handed to cfitsio at once: enough for its direct write of large runs.
+constexpr int band_rows = 64;
 // A long text's value goes on 67 characters a card.
 constexpr uint64_t text_per_card = 67;
 
@@ -120,7 +123,7 @@ struct fits_writer::state {
     fits_layout layout;
     std::vector<bool> row_done;  // planes x height
     size_t rows_left = 0;
-    std::vector<unsigned char> row;  // a row's samples as cfitsio takes them
+    std::vector<unsigned char> row;  // rows' samples as cfitsio takes them
 
     ~state()
     {
@@ -166,7 +169,6 @@ bool begin_fits(fits_writer& w, const fits_layout& layout, std::span<const fits_
     if (s->memory == nullptr) return fail(message, "Memory allocation failed.");
     try {
         s->row_done.assign(static_cast<size_t>(layout.planes) * layout.height, false);
-        s->row.resize(static_cast<size_t>(layout.width) * sample_bytes(layout.sample));
     } catch (const std::bad_alloc&) {
         return fail(message, "Memory allocation failed.");
     }
@@ -191,26 +193,45 @@ bool begin_fits(fits_writer& w, const fits_layout& layout, std::span<const fits_
     return true;
 }
 
-bool put_fits_row(fits_writer& w, int plane, int y, const void* samples)
+bool put_fits_rows(fits_writer& w, int plane, int y, int rows, const void* samples)
 {
     if (!w.s || w.s->fits == nullptr) return false;
     fits_writer::state& s = *w.s;
-    if (plane < 0 || plane >= s.layout.planes || y < 0 || y >= s.layout.height) return false;
-    // A copy, so that the caller's samples are read and never touched.
-    std::memcpy(s.row.data(), samples, s.row.size());
-    LONGLONG first[3] = {1, s.layout.height - y, plane + 1};
+    if (plane < 0 || plane >= s.layout.planes || y < 0 || rows < 1 || rows > s.layout.height - y)
+        return false;
+    // The rows in the file's order, bottom-up: a copy, so that the caller's
+    // samples are read and never touched (cfitsio swaps the bytes in place).
+    const size_t row_bytes = static_cast<size_t>(s.layout.width) * sample_bytes(s.layout.sample);
+    try {
+        if (s.row.size() < row_bytes * rows) s.row.resize(row_bytes * rows);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const auto* in = static_cast<const unsigned char*>(samples);
+    for (int r = 0; r < rows; r++)
+        std::memcpy(s.row.data() + static_cast<size_t>(rows - 1 - r) * row_bytes,
+                    in + static_cast<size_t>(r) * row_bytes, row_bytes);
+    LONGLONG first[3] = {1, s.layout.height - (y + rows - 1), plane + 1};
     int status = 0;
-    if (fits_write_pixll(s.fits, data_type(s.layout.sample), first, s.layout.width, s.row.data(),
+    if (fits_write_pixll(s.fits, data_type(s.layout.sample), first,
+                         static_cast<LONGLONG>(s.layout.width) * rows, s.row.data(),
                          &status) != 0) {
         fits_clear_errmsg();
         return false;
     }
-    const size_t at = static_cast<size_t>(plane) * s.layout.height + y;
-    if (!s.row_done[at]) {
-        s.row_done[at] = true;
-        s.rows_left--;
+    for (int r = 0; r < rows; r++) {
+        const size_t at = static_cast<size_t>(plane) * s.layout.height + y + r;
+        if (!s.row_done[at]) {
+            s.row_done[at] = true;
+            s.rows_left--;
+        }
     }
     return true;
+}
+
+bool put_fits_row(fits_writer& w, int plane, int y, const void* samples)
+{
+    return put_fits_rows(w, plane, y, 1, samples);
 }
 
 bool save_fits(fits_writer& w, const std::string& path, std::string& message)
@@ -249,19 +270,26 @@ bool write_fits(const std::string& path, const fits_layout& layout, const void* 
     const size_t width = static_cast<size_t>(layout.width);
     const size_t planes = static_cast<size_t>(layout.planes);
     const auto* in = static_cast<const unsigned char*>(samples);
-    std::vector<unsigned char> row(width * bytes);
+    std::vector<unsigned char> band;
+    try {
+        if (interleaved) band.resize(band_rows * width * bytes);
+    } catch (const std::bad_alloc&) {
+        return fail(message, "Memory allocation failed.");
+    }
     for (size_t p = 0; p < planes; p++) {
-        for (int y = 0; y < layout.height; y++) {
+        for (int y = 0; y < layout.height; y += band_rows) {
+            const int rows = layout.height - y < band_rows ? layout.height - y : band_rows;
             const unsigned char* from;
             if (interleaved) {
+                // One plane's samples out of each pixel's.
                 const unsigned char* line = in + static_cast<size_t>(y) * width * planes * bytes;
-                for (size_t x = 0; x < width; x++)
-                    std::memcpy(&row[x * bytes], line + (x * planes + p) * bytes, bytes);
-                from = row.data();
+                for (size_t k = 0; k < static_cast<size_t>(rows) * width; k++)
+                    std::memcpy(&band[k * bytes], line + (k * planes + p) * bytes, bytes);
+                from = band.data();
             } else {
                 from = in + (p * layout.height + static_cast<size_t>(y)) * width * bytes;
             }
-            if (!put_fits_row(w, static_cast<int>(p), y, from))
+            if (!put_fits_rows(w, static_cast<int>(p), y, rows, from))
                 return fail(message, "Cannot write file " + path + ".");
         }
     }

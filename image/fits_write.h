@@ -59,9 +59,13 @@ struct fits_writer {
 bool begin_fits(fits_writer& w, const fits_layout& layout, std::span<const fits_keyword> keywords,
                 std::string& message);
 
-// Row y (0 the top row) of plane `plane`: width samples of the layout's
-// type (uint8_t, uint16_t or float). False when the row is outside the
-// layout or cfitsio refuses it. Not to be called from two threads at once.
+// Rows y ... y + rows - 1 (0 the top row) of plane `plane`, one after the
+// other: width samples each of the layout's type (uint8_t, uint16_t or
+// float). False when a row is outside the layout, memory runs out or cfitsio
+// refuses them. Not to be called from two threads at once.
+bool put_fits_rows(fits_writer& w, int plane, int y, int rows, const void* samples);
+
+// One row: put_fits_rows(w, plane, y, 1, samples).
 bool put_fits_row(fits_writer& w, int plane, int y, const void* samples);
 
 // Completes the file and writes it to `path`. False with the one-line

@@ -84,12 +84,13 @@ long long file_size(const std::string& path)
 TEST(FitsWrite, FloatPlanesKeepValuesNaNAndRowOrder)
 {
     const std::string dir = make_temp_dir();
-    const int w = 5, h = 3, planes = 3;
-    // Sample (x, y) of plane p: 100 p + 10 y + x; NaN at (1, 2) of plane 1.
+    // More rows than the writer hands cfitsio at once.
+    const int w = 5, h = 70, planes = 3;
+    // Sample (x, y) of plane p: 1000 p + 10 y + x; NaN at (1, 2) of plane 1.
     std::vector<float> samples(static_cast<size_t>(w * h * planes));
     for (int p = 0; p < planes; p++)
         for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) samples[(p * h + y) * w + x] = 100.0f * p + 10.0f * y + x;
+            for (int x = 0; x < w; x++) samples[(p * h + y) * w + x] = 1000.0f * p + 10.0f * y + x;
     samples[(1 * h + 2) * w + 1] = std::numeric_limits<float>::quiet_NaN();
     std::string message;
     const std::string path = dir + "/planes.fits";
@@ -110,7 +111,7 @@ TEST(FitsWrite, FloatPlanesKeepValuesNaNAndRowOrder)
                 if (p == 1 && x == 1 && y == 2) {
                     EXPECT_TRUE(std::isnan(v));
                 } else {
-                    EXPECT_EQ(v, 100.0f * p + 10.0f * y + x) << p << " " << x << " " << y;
+                    EXPECT_EQ(v, 1000.0f * p + 10.0f * y + x) << p << " " << x << " " << y;
                 }
             }
     EXPECT_EQ(key_text(path, "ROWORDER"), "BOTTOM-UP");
@@ -120,7 +121,7 @@ TEST(FitsWrite, FloatPlanesKeepValuesNaNAndRowOrder)
 TEST(FitsWrite, IntegerImagesReadBackThroughTheFrameReader)
 {
     const std::string dir = make_temp_dir();
-    const int w = 4, h = 3;
+    const int w = 4, h = 67;
     std::vector<uint16_t> rgb(static_cast<size_t>(w * h * 3));
     for (size_t i = 0; i < rgb.size(); i++) rgb[i] = static_cast<uint16_t>(i * 5449 % 65536);
     rgb[0] = 65535;

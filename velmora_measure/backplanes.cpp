@@ -72,20 +72,22 @@ const char* backplane_name(const measure_geometry& g, int plane)
     return plane_names[plane];
 }
 
-void backplane_values(const point_measure& m, float out[backplane_count])
+void backplane_values(const measure_geometry& g, double phase, double x, double y,
+                      float out[backplane_count])
 {
-    const float nan = std::nanf("");
-    if (!m.on_disk) {
-        for (int p = 0; p < backplane_count; p++) out[p] = nan;
+    surface_point s;
+    if (!frame_to_planet(g.nav, sky_x(g, x), y, s)) {
+        for (int p = 0; p < backplane_count; p++) out[p] = std::nanf("");
         return;
     }
-    const bool classic = std::isfinite(m.lat_classic);
-    out[0] = static_cast<float>(m.lon);
-    out[1] = static_cast<float>(classic ? m.lat_classic : m.lat_graphic);
-    out[2] = static_cast<float>(classic ? m.lat_classic : m.lat_centric);
-    out[3] = static_cast<float>(m.emission);
-    out[4] = static_cast<float>(m.incidence);
-    out[5] = static_cast<float>(m.phase);
+    // The stretched sphere's one latitude is s.lat (describe_point's lat_classic).
+    const bool classic = g.latitude == latitude_kind::classic;
+    out[0] = static_cast<float>(west_longitude(s.lon));
+    out[1] = static_cast<float>(s.lat);
+    out[2] = static_cast<float>(classic ? s.lat : s.lat_centric);
+    out[3] = static_cast<float>(angle_of(s.mu));
+    out[4] = static_cast<float>(incidence_of(g, s));
+    out[5] = static_cast<float>(phase);
 }
 
 bool write_backplanes(const std::string& path, const measure_geometry& g,
@@ -97,6 +99,7 @@ bool write_backplanes(const std::string& path, const measure_geometry& g,
     if (!begin_fits(w, {g.width, g.height, backplane_count, fits_sample::f32}, keys, message))
         return false;
     const size_t width = static_cast<size_t>(g.width);
+    const double phase = phase_of(g);
     std::mutex writing;
     bool written = true;
     try {
@@ -108,17 +111,16 @@ bool write_backplanes(const std::string& path, const measure_geometry& g,
                 const double y = static_cast<double>(first) + static_cast<double>(r);
                 for (size_t x = 0; x < width; x++) {
                     float v[backplane_count];
-                    backplane_values(measure_frame_pixel(g, static_cast<double>(x), y), v);
+                    backplane_values(g, phase, static_cast<double>(x), y, v);
                     for (int p = 0; p < backplane_count; p++)
                         band[(p * rows + r) * width + x] = v[p];
                 }
             }
             const std::lock_guard<std::mutex> hold(writing);
             for (int p = 0; p < backplane_count; p++)
-                for (size_t r = 0; r < rows; r++)
-                    written = put_fits_row(w, p, first + static_cast<int>(r),
-                                           &band[(p * rows + r) * width]) &&
-                              written;
+                written =
+                    put_fits_rows(w, p, first, static_cast<int>(rows), &band[p * rows * width]) &&
+                    written;
         });
     } catch (const std::bad_alloc&) {
         message = "Memory allocation failed.\n";

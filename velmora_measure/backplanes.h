@@ -17,8 +17,11 @@ constexpr int backplane_count = 6;
 // The plane's name for the geometry's latitude model.
 const char* backplane_name(const measure_geometry& g, int plane);
 
-// The value of each plane at one point, as the planes store it.
-void backplane_values(const point_measure& m, float out[backplane_count]);
+// The planes' values at frame pixel (x, y) as the file stores it: those of
+// measure_frame_pixel, rounded to single precision; NaN off the disk.
+// `phase` is phase_of(g), worked out once.
+void backplane_values(const measure_geometry& g, double phase, double x, double y,
+                      float out[backplane_count]);
 
 // Writes the planes of the frame `frame_name` to `path` (replaced
 // atomically), computed on `threads` threads. `version` goes into the

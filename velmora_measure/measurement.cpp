@@ -15,18 +15,6 @@ constexpr double no_value = std::numeric_limits<double>::quiet_NaN();
 // The local hour is the 24th part of the planet's solar day: 15 degrees.
 constexpr double degrees_per_hour = 15;
 
-double angle_of(double cosine)
-{
-    return std::acos(std::fmax(-1.0, std::fmin(1.0, cosine))) / deg;
-}
-
-// A west longitude in [0, 360), zero without its sign.
-double west_longitude(double lon)
-{
-    const double l = longitude_0_360(lon);
-    return l == 0 ? 0.0 : l;
-}
-
 point_measure nothing_measured(const measure_geometry& g)
 {
     point_measure m;
@@ -38,6 +26,22 @@ point_measure nothing_measured(const measure_geometry& g)
 }
 
 }  // namespace
+
+double west_longitude(double lon)
+{
+    const double l = longitude_0_360(lon);
+    return l == 0 ? 0.0 : l;
+}
+
+double angle_of(double cosine)
+{
+    return std::acos(std::fmax(-1.0, std::fmin(1.0, cosine))) / deg;
+}
+
+double incidence_of(const measure_geometry& g, const surface_point& s)
+{
+    return g.nav.sun_known ? angle_of(s.mu0) : no_value;
+}
 
 double phase_of(const measure_geometry& g)
 {
@@ -66,7 +70,7 @@ point_measure describe_point(const measure_geometry& g, const surface_point& s)
     m.ring_in_front = s.ring_in_front;
     m.ring_shadow = s.ring_shadow;
     if (g.nav.sun_known) {
-        m.incidence = angle_of(s.mu0);
+        m.incidence = incidence_of(g, s);
         m.night = !(s.mu0 > 0);
         // Noon where the Sun stands on the point's meridian; afternoon once
         // the Sun's longitude has moved on past it.

@@ -54,6 +54,13 @@ point_measure describe_point(const measure_geometry& g, const surface_point& s);
 // back under flip). Off the disk: on_disk false, the phase alone set.
 point_measure measure_frame_pixel(const measure_geometry& g, double x, double y);
 
+// The pieces of a point measure, one formula each, that the backplanes take
+// too: a west longitude in [0, 360) (zero without its sign), an angle in
+// degrees from its cosine, the incidence angle (NaN when the Sun is unknown).
+double west_longitude(double lon);
+double angle_of(double cosine);
+double incidence_of(const measure_geometry& g, const surface_point& s);
+
 // The phase angle (degrees), NaN when the Sun is unknown.
 double phase_of(const measure_geometry& g);
 

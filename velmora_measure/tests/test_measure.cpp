@@ -378,27 +378,39 @@ TEST(MeasureBackplanes, EqualThePointQueriesPixelForPixel)
     write_file(dir + "/pixels.txt", every_pixel);
 
     // The same sky stored as it is and mirrored: the planes of the mirrored
-    // file are the mirror image of the others.
+    // file are the mirror image of the others. And the classic sphere's.
+    struct plane_case {
+        bool mirrored;
+        const char* latitude;
+    };
+    const plane_case cases[] = {{false, "graphic"}, {true, "graphic"}, {false, "classic"}};
     std::vector<std::vector<float>> planes_of[2];
-    for (const bool mirrored : {false, true}) {
-        s.geo.mirror = mirrored;
+    for (const plane_case& c : cases) {
+        SCOPED_TRACE(std::string(c.latitude) + (c.mirrored ? " mirrored" : ""));
+        const bool classic = std::string(c.latitude) == "classic";
+        s.geo.mirror = c.mirrored;
         const std::string frame = write_scene(dir + "/frame.png", s);
         const std::string out = dir + "/planes.fits";
         const run_result r =
             measure(joined(geometry_args(s.geo, "jupiter"),
-                           {"--disk", disk_arg(s.geo), "--threads", "3", "--json", "--list",
-                            dir + "/pixels.txt", "--backplanes", out, frame}));
+                           {"--disk", disk_arg(s.geo), "--latitude", c.latitude, "--threads", "3",
+                            "--json", "--list", dir + "/pixels.txt", "--backplanes", out, frame}));
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> lines = lines_of(r.out);
         ASSERT_EQ(lines.size(), static_cast<size_t>(w * h) + 1);
         std::vector<std::string> names;
-        planes_of[mirrored] = read_backplanes(out, w, h, names);
-        const std::vector<std::vector<float>>& planes = planes_of[mirrored];
+        const std::vector<std::vector<float>> planes = read_backplanes(out, w, h, names);
         ASSERT_EQ(planes.size(), 6u);
-        EXPECT_EQ(names, (std::vector<std::string>{"LON", "LAT_GRAPHIC", "LAT_CENTRIC", "EMISSION",
-                                                   "INCIDENCE", "PHASE"}));
-        const char* keys[6] = {"lon",      "lat_graphic", "lat_centric",
-                               "emission", "incidence",   "phase"};
+        if (!classic) planes_of[c.mirrored] = planes;
+        const char* lat = classic ? "LAT_CLASSIC" : "LAT_GRAPHIC";
+        EXPECT_EQ(names, (std::vector<std::string>{"LON", lat, classic ? lat : "LAT_CENTRIC",
+                                                   "EMISSION", "INCIDENCE", "PHASE"}));
+        const char* keys[6] = {"lon",
+                               classic ? "lat_classic" : "lat_graphic",
+                               classic ? "lat_classic" : "lat_centric",
+                               "emission",
+                               "incidence",
+                               "phase"};
         int on_disk = 0, night = 0;
         for (int k = 0; k < w * h; k++) {
             const std::string& j = lines[k];
