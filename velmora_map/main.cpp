@@ -91,20 +91,6 @@ double default_gpp(double ra)
     return 360 / n;
 }
 
-observation_request request_of(const map_options& opt)
-{
-    observation_request r;
-    r.planet = opt.planet;
-    r.time = opt.time;
-    r.system = opt.system;
-    r.cm = opt.cm;
-    r.b0 = opt.b0;
-    r.pa = opt.pa;
-    r.sun = opt.sun;
-    r.north = opt.north;
-    return r;
-}
-
 // What the sidecar records of the run.
 map_metadata record_of(const map_options& opt, const observation& g, const located_disk& d,
                        const body_model& body, double gpp, int width, int height, int depth)
@@ -115,11 +101,11 @@ map_metadata record_of(const map_options& opt, const observation& g, const locat
     m.layout = opt.projection;
     m.gpp = gpp;
     if (opt.projection != map_layout::equatorial) m.min_lat = opt.min_lat;
-    m.latitude = opt.latitude;
+    m.latitude = opt.frame.latitude;
     m.flattening = body.flattening;
     frame_record f;
     f.view = g;
-    f.flip = opt.flip;
+    f.flip = opt.frame.flip;
     f.delta = opt.delta;
     f.beta = opt.beta;
     f.disk = {d.disk.x, d.disk.y, d.disk.ra, d.disk.rp, d.fitted, d.rms};
@@ -156,7 +142,7 @@ int run(run_context& ctx)
 {
     const map_options& opt = ctx.opt;
     std::string message;
-    const observation_request request = request_of(opt);
+    const observation_request& request = opt.frame.request;
     if (!check_observation_request(request, message)) return fail(ctx, message);
     const std::string sidecar = opt.mapfile + ".json";
     if (same_file(opt.imgfile.c_str(), opt.mapfile.c_str()) ||
@@ -176,18 +162,14 @@ int run(run_context& ctx)
 
     frame f;
     if (!read_frame(opt.imgfile.c_str(), f, message)) return fail(ctx, message);
-    if (opt.flip) mirror(f.rgb.data(), f.width, f.height);
+    if (opt.frame.flip) mirror(f.rgb.data(), f.width, f.height);
 
     observation g;
     if (!resolve_observation(request, {opt.imgfile, f.date_obs, f.exptime}, g, message))
         return fail(ctx, message);
-    disk_request wanted;
-    wanted.image = opt.imgfile;
-    if (opt.disk) wanted.given = frame_disk{opt.disk->x, opt.disk->y, opt.disk->ra, opt.disk->rp};
-    wanted.rp_given = opt.disk && opt.disk->rp_given;
-    wanted.ithr = opt.ithr;
     located_disk disk;
-    if (!find_disk(f, g, wanted, disk, message)) return fail(ctx, message);
+    if (!find_disk(f, g, disk_request_of(opt.frame, opt.imgfile), disk, message))
+        return fail(ctx, message);
     for (const std::string& w : disk.warnings) std::fprintf(stderr, "%s\n", w.c_str());
 
     const double gpp = opt.gpp ? *opt.gpp : default_gpp(disk.disk.ra);
@@ -208,12 +190,12 @@ int run(run_context& ctx)
     // spheroid (for a round one the classic projection is the same map).
     const body_model body = planet_body(g.planet, disk.disk, g.b0);
     const bool classic =
-        opt.latitude == latitude_kind::classic ||
+        opt.frame.latitude == latitude_kind::classic ||
         (body.flattening == 0 && body.ring_outer == 0 && disk.disk.rp == disk.disk.ra);
     body_map_setup setup;
     if (!classic) {
         setup.grid = make_map_grid(opt.projection, gpp, opt.min_lat);
-        setup.latitude = opt.latitude;
+        setup.latitude = opt.frame.latitude;
         setup.nav = make_navigation(disk.disk, g, body);
         setup.delta_deg = opt.delta;
         setup.beta = opt.beta;
@@ -227,7 +209,7 @@ int run(run_context& ctx)
         // The classic 8-bit store, as velmora reads the same file.
         rgb_image store;
         if (!read_rgb8(opt.imgfile.c_str(), store, message)) return fail(ctx, message);
-        if (opt.flip) mirror(rgb_raster(store), store.width, store.height);
+        if (opt.frame.flip) mirror(rgb_raster(store), store.width, store.height);
         map = classic ? project_frame8(view, store, width, height, threads)
                       : project_body8(setup, store, threads);
     }

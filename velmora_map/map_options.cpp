@@ -40,105 +40,13 @@ const option_messages map_messages = {
     .invalid = "{what} {name} {value} is invalid (must be {range}).\n",
 };
 
-// The most pixels a frame has on a side: the readers take no more pixels
-// in all.
-constexpr double max_frame_side = 134217728;
-
 }  // namespace
 
 std::vector<cli_option> map_option_table(map_options& opt, map_option_words& words)
 {
     using k = option_kind;
-    static constexpr value_range sun_items[] = {{0, 360}, {-90, 90}};
-    // No frame is wider or higher than max_frame_side pixels; a disk beyond
-    // would only overflow the map's size, which grows with the radius.
-    constexpr double side = max_frame_side;
-    static constexpr value_range disk_items[] = {
-        {-side, side}, {-side, side}, {0, side, true}, {0, side, true}};
-    return {
-        {.name = "--planet",
-         .kind = k::text,
-         .value = "NAME",
-         .help = "mercury, venus, mars, jupiter or saturn: CM, B0, P and the Sun\n"
-                 "from the time of the frame",
-         .section = "Geometry:",
-         .target = &opt.planet},
-        {.name = "--time",
-         .kind = k::text,
-         .value = "UTC",
-         .help = "YYYY-MM-DDTHH:MM[:SS[.sss]]; default: FITS DATE-OBS (+ EXPTIME/2)\n"
-                 "or a file name starting YYYY-MM-DD-HHMM_T (T tenths of a minute)",
-         .target = &opt.time},
-        {.name = "--system",
-         .kind = k::choice,
-         .value = "I|II|III",
-         .help = "Jupiter's longitude system (default II); Saturn's is III",
-         .choices = "I|II|III",
-         .any_case = true,
-         .what = "Longitude system",
-         .target = &opt.system},
-        {.name = "--cm",
-         .kind = k::number,
-         .value = "DEG",
-         .help = "central meridian and inclination, overriding the ephemeris",
-         .range = {0, 360},
-         .what = "Central meridian",
-         .range_text = "in range 0...360",
-         .label = "--cm DEG, --b0 DEG",
-         .target = &opt.cm},
-        {.name = "--b0",
-         .kind = k::number,
-         .value = "DEG",
-         .range = {-90, 90},
-         .what = "Inclination",
-         .range_text = "in range -90...+90",
-         .target = &opt.b0},
-        {.name = "--sun",
-         .kind = k::numbers,
-         .value = "LON,LAT",
-         .help = "sub-solar point, overriding the ephemeris",
-         .min_count = 2,
-         .max_count = 2,
-         .items = sun_items,
-         .what = "Sub-solar point",
-         .range_text = "LON,LAT with LON 0...360 and LAT -90...+90",
-         .target = &words.sun},
-        {.name = "--north",
-         .kind = k::number,
-         .value = "DEG",
-         .fallback = "0",
-         .help = "celestial north on the frame, counterclockwise from up",
-         .range = {-360, 360},
-         .what = "Direction of north",
-         .range_text = "in range -360...360",
-         .target = &opt.north},
-        {.name = "--pa",
-         .kind = k::number,
-         .value = "DEG",
-         .help = "the planet's north pole on the frame, -180...180 (default north + P)",
-         .range = {-180, 180},
-         .what = "Position angle",
-         .range_text = "in range -180...180",
-         .target = &opt.pa},
-        {.name = "--flip", .help = "the frame is mirror-imaged left-right", .target = &opt.flip},
-        {.name = "--disk",
-         .kind = k::numbers,
-         .value = "X,Y,RA[,RP]",
-         .help = "the disk's centre and radii instead of the fitted ones",
-         .min_count = 3,
-         .max_count = 4,
-         .items = disk_items,
-         .what = "Disk",
-         .range_text = "X,Y,RA[,RP] with radii above 0 and no value beyond +-134217728",
-         .target = &words.disk},
-        {.name = "--ithr",
-         .kind = k::number,
-         .value = "I",
-         .help = "brightness threshold of the disk fit, 0...255",
-         .range = {0, 255},
-         .what = "Intensity threshold",
-         .range_text = "in range 0...255",
-         .target = &opt.ithr},
+    std::vector<cli_option> table = frame_option_table(opt.frame);
+    const std::vector<cli_option> map_table = {
         {.name = "--projection",
          .kind = k::choice,
          .value = "equatorial|north|south",
@@ -148,14 +56,6 @@ std::vector<cli_option> map_option_table(map_options& opt, map_option_words& wor
          .what = "Projection",
          .section = "Map:",
          .target = &words.projection},
-        {.name = "--latitude",
-         .kind = k::choice,
-         .value = "graphic|centric|classic",
-         .help = "latitude of the map's rows: planetographic (default), planetocentric,\n"
-                 "or the classic programs' stretched sphere",
-         .choices = "graphic|centric|classic",
-         .what = "Latitude",
-         .target = &words.latitude},
         {.name = "--min-lat",
          .kind = k::number,
          .value = "DEG",
@@ -217,6 +117,8 @@ std::vector<cli_option> map_option_table(map_options& opt, map_option_words& wor
          .target = &opt.threads},
         {.name = "--help", .kind = k::help, .help = "this text"},
     };
+    table.insert(table.end(), map_table.begin(), map_table.end());
+    return table;
 }
 
 parse_outcome parse_map_options(int argc, char** argv, map_options& opt, std::string& message)
@@ -235,18 +137,8 @@ parse_outcome parse_map_options(int argc, char** argv, map_options& opt, std::st
         case options_outcome::run:
             break;
     }
-    if (!words.sun.empty()) opt.sun = sun_point{words.sun[1], words.sun[0]};
-    if (!words.disk.empty()) {
-        explicit_disk d;
-        d.x = words.disk[0];
-        d.y = words.disk[1];
-        d.ra = words.disk[2];
-        d.rp_given = words.disk.size() == 4;
-        d.rp = d.rp_given ? words.disk[3] : words.disk[2];
-        opt.disk = d;
-    }
+    finish_frame_options(opt.frame);
     if (!words.projection.empty()) opt.projection = *layout_from_name(words.projection);
-    if (!words.latitude.empty()) opt.latitude = *latitude_from_name(words.latitude);
     if (!words.depth.empty()) opt.depth = words.depth == "8" ? 8 : 16;
 
     if (r.arguments.size() != 2) return parse_outcome::usage_error;

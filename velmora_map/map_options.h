@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_options.h"
 #include "long_options.h"
 #include "map_layout.h"
 #include "observation.h"
@@ -12,28 +13,13 @@
 
 enum class map_format { png, ppm };
 
-struct explicit_disk {
-    double x = 0, y = 0, ra = 0, rp = 0;
-    bool rp_given = false;
-};
-
 struct map_options {
     std::string imgfile, mapfile;
     map_format format = map_format::png;
 
-    std::string planet;            // empty: none given
-    std::string time;              // empty: taken from the frame
-    std::string system;            // empty: the planet's default
-    std::optional<double> cm, b0;  // degrees
-    std::optional<sun_point> sun;  // overrides the ephemeris' sub-solar point
-    double north = 0;              // degrees, counterclockwise from up
-    std::optional<double> pa;      // degrees, -180...180
-    bool flip = false;
-    std::optional<explicit_disk> disk;
-    std::optional<double> ithr;  // 0...255, for the disk fit
+    frame_options frame;  // the observation, the disk, the latitude
 
     map_layout projection = map_layout::equatorial;
-    latitude_kind latitude = latitude_kind::graphic;
     double min_lat = 45;
     std::optional<double> gpp;
     double delta = 80;
@@ -48,8 +34,7 @@ struct map_options {
 
 // What the command line gives in another form than map_options holds it.
 struct map_option_words {
-    std::vector<double> sun, disk;
-    std::string projection, latitude, depth;
+    std::string projection, depth;
 };
 
 // The options, their values going to opt and words.
