@@ -113,15 +113,14 @@ std::vector<cli_option> frame_option_table(frame_options& o, unsigned groups)
                          .target = &o.ithr});
     }
     if (groups & latitude_group)
-        table.push_back(
-            {.name = "--latitude",
-             .kind = k::choice,
-             .value = "graphic|centric|classic",
-             .help = "planetographic (default), planetocentric, or\n"
-                     "the classic programs' stretched sphere",
-             .choices = "graphic|centric|classic",
-             .what = "Latitude",
-             .target = &o.latitude_word});
+        table.push_back({.name = "--latitude",
+                         .kind = k::choice,
+                         .value = "graphic|centric|classic",
+                         .help = "planetographic (default), planetocentric, or\n"
+                                 "the classic programs' stretched sphere",
+                         .choices = "graphic|centric|classic",
+                         .what = "Latitude",
+                         .target = &o.latitude_word});
     if (!table.empty()) table.front().section = "Geometry:";
     return table;
 }
