@@ -206,7 +206,9 @@ int run(run_context& ctx)
         map = classic ? project_frame16(view, f, width, height, threads)
                       : project_body16(setup, f, threads);
     } else {
-        // The classic 8-bit store, as velmora reads the same file.
+        // The classic 8-bit store, as velmora reads the same file; the map
+        // is made of it alone.
+        f = frame{};
         rgb_image store;
         if (!read_rgb8(opt.imgfile.c_str(), store, message)) return fail(ctx, message);
         if (opt.frame.flip) mirror(rgb_raster(store), store.width, store.height);
@@ -214,6 +216,7 @@ int run(run_context& ctx)
                       : project_body8(setup, store, threads);
     }
     if (map.width == 0) return fail(ctx, "Memory allocation failed.\n");
+    f = frame{};  // what is written from here on is in the map: the frame's memory goes back
 
     json_members members =
         metadata_members(record_of(opt, g, disk, body, gpp, width, height, depth));
