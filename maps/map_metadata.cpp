@@ -113,6 +113,70 @@ struct record_reader {
 
 constexpr double huge = 1e300;
 
+std::string triple(const double v[3])
+{
+    return json_array({json_number(v[0]), json_number(v[1]), json_number(v[2])});
+}
+
+json_members photometry_members(const photometry_record& p)
+{
+    json_members out = {{"law", json_string(law_name(p.law))}};
+    if (p.law == law_kind::linear) out.emplace_back("beta", json_number(p.beta));
+    if (p.law != law_kind::minnaert) return out;
+    out.emplace_back("k", triple(p.k));
+    if (p.fitted) {
+        out.emplace_back("k_error", triple(p.k_error));
+        out.emplace_back("a", triple(p.a));
+    }
+    out.emplace_back("fitted", boolean(p.fitted));
+    return out;
+}
+
+// Three numbers in lo...hi (lo itself allowed when lo_open is false).
+bool read_triple(record_reader& r, const json_value& obj, const char* key, double lo, bool lo_open,
+                 double hi, const char* range, double out[3])
+{
+    const json_value* v = obj.find(key);
+    const std::string what = std::string("photometry ") + key;
+    if (v == nullptr || v->type != json_value::kind::array || v->items.size() != 3)
+        return r.fault(what + " is not three numbers");
+    for (int c = 0; c < 3; c++) {
+        const json_value& e = v->items[c];
+        if (e.type != json_value::kind::number || !(lo_open ? e.number > lo : e.number >= lo) ||
+            !(e.number <= hi))
+            return r.fault(what + " is not three numbers " + range);
+        out[c] = e.number;
+    }
+    return true;
+}
+
+bool read_photometry(record_reader& r, const json_value& obj, photometry_record& p)
+{
+    std::string law;
+    if (!r.text(obj, "law", law, "photometry law is not a string")) return false;
+    if (law == "none") {
+        p.law = law_kind::none;
+    } else if (law == "linear") {
+        p.law = law_kind::linear;
+        bool seen = false;
+        if (!r.number(obj, "beta", 0, huge, "0 or more", p.beta, &seen)) return false;
+        if (!seen) return r.fault("photometry beta missing");
+    } else if (law == "minnaert") {
+        p.law = law_kind::minnaert;
+        if (!read_triple(r, obj, "k", 0, true, 3, "in 0...3", p.k)) return false;
+        const json_value* fitted = obj.find("fitted");
+        if (fitted == nullptr || fitted->type != json_value::kind::boolean)
+            return r.fault("photometry fitted is not true or false");
+        p.fitted = fitted->boolean;
+        if (p.fitted && (!read_triple(r, obj, "k_error", 0, false, huge, "0 or more", p.k_error) ||
+                         !read_triple(r, obj, "a", 0, false, huge, "0 or more", p.a)))
+            return false;
+    } else {
+        return r.fault(law.empty() ? "photometry law missing" : "unknown photometry law " + law);
+    }
+    return true;
+}
+
 bool read_frame_record(record_reader& r, frame_record& f)
 {
     const json_value& d = r.doc;
@@ -156,6 +220,19 @@ bool read_frame_record(record_reader& r, frame_record& f)
 
 }  // namespace
 
+const char* law_name(law_kind law)
+{
+    switch (law) {
+        case law_kind::none:
+            return "none";
+        case law_kind::linear:
+            return "linear";
+        case law_kind::minnaert:
+            return "minnaert";
+    }
+    return "none";
+}
+
 json_members metadata_members(const map_metadata& m)
 {
     json_members out;
@@ -188,6 +265,8 @@ json_members metadata_members(const map_metadata& m)
             out.emplace_back("sun", json_object({{"lon", json_number(f->view.sun->lon)},
                                                  {"lat", json_number(f->view.sun->lat)}}));
     }
+    if (m.photometry)
+        out.emplace_back("photometry", json_object(photometry_members(*m.photometry)));
     out.emplace_back("width", std::to_string(m.width));
     out.emplace_back("height", std::to_string(m.height));
     out.emplace_back("depth", std::to_string(m.depth));
@@ -240,6 +319,13 @@ bool parse_map_metadata(std::string_view text, map_metadata& out, std::string& w
         !r.text(doc, "version", out.version, "version is not a string"))
         return false;
     if (out.depth != 8 && out.depth != 16) return r.fault("depth is not 8 or 16");
+    const json_value* photometry = nullptr;
+    if (!r.object(doc, "photometry", photometry)) return false;
+    if (photometry != nullptr) {
+        photometry_record p;
+        if (!read_photometry(r, *photometry, p)) return false;
+        out.photometry = p;
+    }
     if (doc.find("cm") != nullptr) {
         frame_record f;
         if (!read_frame_record(r, f)) return false;

@@ -11,6 +11,7 @@
 #include "json_text.h"
 #include "map_layout.h"
 #include "observation.h"
+#include "photometric_law.h"
 #include "spheroid.h"
 
 // Where the planet's disk lay on the frame, pixels of the frame as the sky
@@ -31,6 +32,23 @@ struct frame_record {
     std::string image;  // the frame's file
 };
 
+// How the map's brightness was corrected for the planet's photometric law:
+// none; the classic law with its beta; or Minnaert's law, the map holding
+// I / (mu0^k mu^(k-1)) with k per channel, given or fitted to the frame
+// (then with its uncertainty and the brightness A at mu = mu0 = 1, full
+// scale 1).
+struct photometry_record {
+    law_kind law = law_kind::none;
+    double beta = 0;          // linear
+    double k[3] = {1, 1, 1};  // minnaert: red, green, blue
+    bool fitted = false;      // k fitted to the frame; k_error and a hold
+    double k_error[3] = {0, 0, 0};
+    double a[3] = {0, 0, 0};
+};
+
+// The law as the record names it: "none", "linear", "minnaert".
+const char* law_name(law_kind law);
+
 struct map_metadata {
     std::string planet;  // empty: unknown (null)
     std::string system;  // empty: unknown or the planet's only one (null)
@@ -42,6 +60,7 @@ struct map_metadata {
     latitude_kind latitude = latitude_kind::classic;
     std::optional<double> flattening;  // the body's true flattening, when known
     std::optional<frame_record> frame;
+    std::optional<photometry_record> photometry;  // absent in records before it
     int width = 0, height = 0, depth = 8;
     std::string version;  // "velmora_map 1.2"
 };

@@ -156,4 +156,103 @@ TEST(MapMetadata, RefusesWrongTypesAndRanges)
     }
 }
 
+// The law each map was corrected by: written and read back for every law,
+// and the record's form (what is left out when k was given).
+TEST(MapMetadata, PhotometryReadsBack)
+{
+    photometry_record fitted;
+    fitted.law = law_kind::minnaert;
+    fitted.k[0] = 0.71;
+    fitted.k[1] = 0.8;
+    fitted.k[2] = 0.925;
+    fitted.fitted = true;
+    fitted.k_error[0] = 0.012;
+    fitted.k_error[1] = 0.011;
+    fitted.k_error[2] = 0.0135;
+    fitted.a[0] = 0.61;
+    fitted.a[1] = 0.52;
+    fitted.a[2] = 0.4;
+    photometry_record given;
+    given.law = law_kind::minnaert;
+    given.k[0] = given.k[1] = given.k[2] = 0.85;
+    photometry_record linear;
+    linear.law = law_kind::linear;
+    linear.beta = 0.6;
+    const photometry_record none;
+    struct record_case {
+        photometry_record p;
+        const char* text;
+    };
+    const record_case cases[] = {
+        {fitted, R"("photometry": {"law": "minnaert", "k": [0.71, 0.8, 0.925], "k_error": [0.012, )"
+                 R"(0.011, 0.0135], "a": [0.61, 0.52, 0.4], "fitted": true})"},
+        {given, R"("photometry": {"law": "minnaert", "k": [0.85, 0.85, 0.85], "fitted": false})"},
+        {linear, R"("photometry": {"law": "linear", "beta": 0.6})"},
+        {none, R"("photometry": {"law": "none"})"},
+    };
+    for (const record_case& c : cases) {
+        map_metadata m = frame_map();
+        m.photometry = c.p;
+        const std::string text = json_object(metadata_members(m));
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        map_metadata back;
+        std::string why;
+        ASSERT_TRUE(parse_map_metadata(text, back, why)) << why;
+        ASSERT_TRUE(back.photometry) << c.text;
+        const photometry_record& b = *back.photometry;
+        EXPECT_EQ(b.law, c.p.law);
+        EXPECT_EQ(b.beta, c.p.beta);
+        EXPECT_EQ(b.fitted, c.p.fitted);
+        for (int ch = 0; ch < 3; ch++) {
+            EXPECT_EQ(b.k[ch], c.p.k[ch]) << c.text;
+            EXPECT_EQ(b.k_error[ch], c.p.k_error[ch]) << c.text;
+            EXPECT_EQ(b.a[ch], c.p.a[ch]) << c.text;
+        }
+    }
+    // A record from before the law was written has none.
+    map_metadata old;
+    std::string why;
+    ASSERT_TRUE(parse_map_metadata(R"({"cm": 120, "b0": -8, "beta": 0.5})", old, why)) << why;
+    EXPECT_FALSE(old.photometry);
+}
+
+TEST(MapMetadata, RefusesAPhotometryRecordItCannotUse)
+{
+    struct bad {
+        const char* photometry;
+        const char* why;
+    };
+    const bad cases[] = {
+        {"[1]", ": photometry is not an object"},
+        {"{}", ": photometry law missing"},
+        {R"({"law": "lommel"})", ": unknown photometry law lommel"},
+        {R"({"law": 2})", ": photometry law is not a string"},
+        {R"({"law": "linear"})", ": photometry beta missing"},
+        {R"({"law": "linear", "beta": -1})", ": beta missing or out of range 0 or more"},
+        {R"({"law": "minnaert", "fitted": false})", ": photometry k is not three numbers"},
+        {R"({"law": "minnaert", "k": [1, 1], "fitted": false})",
+         ": photometry k is not three numbers"},
+        {R"({"law": "minnaert", "k": [1, 0, 1], "fitted": false})",
+         ": photometry k is not three numbers in 0...3"},
+        {R"({"law": "minnaert", "k": [1, 1, 3.5], "fitted": false})",
+         ": photometry k is not three numbers in 0...3"},
+        {R"({"law": "minnaert", "k": [1, 1, 1]})", ": photometry fitted is not true or false"},
+        {R"({"law": "minnaert", "k": [1, 1, 1], "fitted": true, "a": [1, 1, 1]})",
+         ": photometry k_error is not three numbers"},
+        {R"({"law": "minnaert", "k": [1, 1, 1], "fitted": true, "k_error": [0, 0, 0]})",
+         ": photometry a is not three numbers"},
+        {R"({"law": "minnaert", "k": [1, 1, 1], "fitted": true, "k_error": [0, -1, 0], )"
+         R"("a": [1, 1, 1]})",
+         ": photometry k_error is not three numbers 0 or more"},
+    };
+    for (const bad& c : cases) {
+        map_metadata m;
+        std::string why;
+        const std::string text =
+            std::string(R"({"cm": 1, "b0": 0, "photometry": )") + c.photometry + "}";
+        EXPECT_FALSE(parse_map_metadata(text, m, why)) << text;
+        EXPECT_EQ(why, c.why) << text;
+    }
+}
+
 }  // namespace

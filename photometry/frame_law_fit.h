@@ -1,0 +1,70 @@
+// Minnaert's law fitted to one frame whose geometry is known: over the lit
+// disk clear of the limb and the terminator (mu and mu0 at least the floor,
+// and a margin the seeing sets), a robust fit of
+//
+//     ln(I mu) = ln A + k ln(mu0 mu)
+//
+// in each colour channel, I the brightness above the sky. The surface's own
+// pattern is what makes this hard: on a banded planet the belts and the dark
+// polar regions fall off towards the limb as limb darkening would, and one
+// albedo for the whole disk takes them for it. So on Jupiter and Saturn each
+// band of latitude has an albedo of its own (ln A per band) and k comes from
+// how each band darkens along itself, from the central meridian to the limb.
+// Elsewhere (Mars, Mercury, Venus) one albedo serves the disk, and what the
+// surface's markings do to k shows in its uncertainty.
+#pragma once
+
+#include <string>
+
+#include "frame.h"
+#include "navigation.h"
+#include "photometric_law.h"
+
+// The uncertainty given: this many standard errors, and at least the
+// accuracy of the fit on a uniform disk of known geometry. Three, not two:
+// the standard error is itself estimated from one surface, and on the
+// rendered Mars and Mercury frames of the tests and the benchmark the
+// errors reach 2.6 times it (once 3.4); below three lie 99 percent of them.
+constexpr double k_error_sigmas = 3;
+constexpr double k_error_floor = 0.005;
+
+struct frame_law_rules {
+    double floor = photometric_floor;
+    bool banded = false;  // an albedo per band of latitude
+    int threads = 1;
+};
+
+enum class law_fit_status {
+    ok,
+    no_sun,            // the Sun's direction is not known
+    too_few_pixels,    // too little of the lit disk clear of the limb and terminator
+    too_little_range,  // mu0 mu varies too little over it
+    no_fit,            // a channel's fit found no spread within its bands
+    outside_law,       // a channel's k outside 0...3, where the law describes no planet
+};
+
+struct channel_law {
+    double k = 1, k_error = 0;
+    double a = 0;          // the brightness at mu = mu0 = 1, full scale 1 (banded: the bands' mean)
+    long long pixels = 0;  // pixels that count in the fit
+    double k_se_blocks = 0, k_se_field = 0, k_se_modes = 0;  // the standard error's parts
+};
+
+struct frame_law_fit {
+    law_fit_status status = law_fit_status::no_fit;
+    std::string reason;  // why not, as it follows "can't be fitted: "; empty when ok
+    channel_law channel[3];
+    double blur = 0;  // the limb's blur, px (sigma)
+    bool blur_measured = false;
+    double margin = 0;                     // px kept clear of limb, terminator, rings and border
+    long long samples = 0;                 // pixels taken
+    double mu0mu_low = 0, mu0mu_high = 0;  // the range of mu0 mu they span (2% to 98%)
+};
+
+// Jupiter and Saturn: the planets whose albedo goes by bands of latitude.
+bool banded_planet(const std::string& planet_key);
+
+frame_law_fit fit_frame_law(const frame& f, const frame_navigation& n, const frame_law_rules& r);
+
+// The fitted law (kind minnaert, k per channel).
+photometric_law fitted_law(const frame_law_fit& fit, double floor = photometric_floor);

@@ -1,0 +1,244 @@
+// The photometric laws and the correction between two geometries, the
+// --photometry values, the distance transform the fit keeps its margins with,
+// and the robust common-slope fit on lines of known slope.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common_slope_fit.h"
+#include "distance_to_mask.h"
+#include "photometric_law.h"
+
+namespace
+{
+
+photometric_law minnaert(double kr, double kg, double kb)
+{
+    photometric_law law;
+    law.kind = law_kind::minnaert;
+    law.k[0] = kr;
+    law.k[1] = kg;
+    law.k[2] = kb;
+    return law;
+}
+
+TEST(PhotometricLaw, BrightnessOfEachLaw)
+{
+    photometric_law linear;
+    linear.kind = law_kind::linear;
+    linear.beta = 0.5;
+    struct law_case {
+        photometric_law law;
+        int channel;
+        double mu, mu0, expected;
+    };
+    const law_case cases[] = {
+        {photometric_law{}, 0, 0.3, 0.4, 1},
+        {linear, 1, 0.2, 0.9, (1 + 0.5 * 0.2) / 1.5},  // the classic law ignores the Sun
+        {minnaert(0.5, 1, 1.5), 0, 0.25, 0.36, std::sqrt(0.36) / std::sqrt(0.25)},
+        {minnaert(0.5, 1, 1.5), 1, 0.25, 0.36, 0.36},  // k = 1: Lambert, mu0 alone
+        {minnaert(0.5, 1, 1.5), 2, 0.25, 0.36, std::pow(0.36, 1.5) * std::sqrt(0.25)},
+        {minnaert(0.8, 0.8, 0.8), 2, 1, 1, 1},    // the disk centre at zero phase
+        {minnaert(0.8, 0.8, 0.8), 0, 0.5, 0, 0},  // the terminator
+        {minnaert(0.8, 0.8, 0.8), 0, 0, 0.5, 0},  // the limb
+    };
+    for (const law_case& c : cases)
+        EXPECT_NEAR(law_brightness(c.law, c.channel, c.mu, c.mu0), c.expected, 1e-12)
+            << "mu " << c.mu << " mu0 " << c.mu0 << " channel " << c.channel;
+}
+
+// Carried from one geometry to another and back, a sample is itself again;
+// carried to the disk centre it is divided by the law; below the floor it is
+// not carried at all.
+TEST(PhotometricLaw, CarryFactorsBothWaysAndTheFloor)
+{
+    const photometric_law law = minnaert(0.6, 0.9, 1.2);
+    const double geometries[][2] = {{0.9, 0.8}, {0.3, 0.25}, {0.2, 0.2}, {1, 1}, {0.55, 0.95}};
+    for (const auto& a : geometries) {
+        for (const auto& b : geometries) {
+            double there[3], back[3];
+            ASSERT_TRUE(carry_factors(law, a[0], a[1], b[0], b[1], there));
+            ASSERT_TRUE(carry_factors(law, b[0], b[1], a[0], a[1], back));
+            for (int c = 0; c < 3; c++) {
+                EXPECT_NEAR(there[c] * back[c], 1, 1e-12);
+                EXPECT_NEAR(there[c],
+                            law_brightness(law, c, b[0], b[1]) / law_brightness(law, c, a[0], a[1]),
+                            1e-12);
+            }
+        }
+    }
+    double f[3] = {7, 7, 7};
+    EXPECT_FALSE(carry_factors(law, 0.19, 0.5, 1, 1, f));  // mu below the floor
+    EXPECT_FALSE(carry_factors(law, 0.5, 0.19, 1, 1, f));  // mu0 below the floor
+    EXPECT_FALSE(carry_factors(law, 1, 1, 0.5, 0.1, f));   // the output's geometry too
+    EXPECT_EQ(f[0], 7);
+
+    // The classic law has no floor and corrects as the classic maps do.
+    photometric_law linear;
+    linear.kind = law_kind::linear;
+    linear.beta = 0.6;
+    ASSERT_TRUE(carry_factors(linear, 0.1, -0.5, 1, 1, f));
+    EXPECT_NEAR(f[0], 1.6 / 1.06, 1e-12);
+    photometric_law none;
+    ASSERT_TRUE(carry_factors(none, 0.05, 0.05, 1, 1, f));
+    EXPECT_EQ(f[2], 1);
+    EXPECT_FALSE(carry_factors(none, 0, 0.5, 1, 1, f));  // the limb itself
+}
+
+TEST(PhotometricLaw, RequestsAsWritten)
+{
+    struct good {
+        const char* text;
+        law_kind kind;
+        bool fit;
+        double k[3];
+        const char* spelled;
+    };
+    const good goods[] = {
+        {"minnaert", law_kind::minnaert, true, {1, 1, 1}, "minnaert"},
+        {"none", law_kind::none, false, {1, 1, 1}, "none"},
+        {"minnaert:0.8", law_kind::minnaert, false, {0.8, 0.8, 0.8}, "minnaert:0.8"},
+        {"minnaert:0.7,0.85,1", law_kind::minnaert, false, {0.7, 0.85, 1}, "minnaert:0.7,0.85,1"},
+        {"minnaert:3", law_kind::minnaert, false, {3, 3, 3}, "minnaert:3"},
+    };
+    for (const good& g : goods) {
+        photometry_request r;
+        std::string why;
+        ASSERT_TRUE(parse_photometry_request(g.text, r, why)) << g.text << ": " << why;
+        EXPECT_EQ(r.kind, g.kind) << g.text;
+        EXPECT_EQ(r.fit, g.fit) << g.text;
+        if (!r.fit && r.kind == law_kind::minnaert) {
+            for (int c = 0; c < 3; c++) EXPECT_EQ(r.k[c], g.k[c]) << g.text;
+        }
+        EXPECT_EQ(photometry_request_text(r), g.spelled);
+    }
+    for (const char* bad : {"", "Minnaert", "lambert", "minnaert:", "minnaert:0", "minnaert:-1",
+                            "minnaert:3.01", "minnaert:1,1", "minnaert:1,1,1,1", "minnaert:1,,1",
+                            "minnaert:nan", "minnaert:0x1", "minnaert: 1e999", "none:1"}) {
+        photometry_request r;
+        std::string why;
+        EXPECT_FALSE(parse_photometry_request(bad, r, why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+}
+
+// The exact Euclidean distance, against the brute-force minimum over every
+// set pixel (and the padding when the outside counts as set).
+TEST(DistanceToMask, MatchesBruteForce)
+{
+    std::mt19937 random(5);
+    for (const bool outside : {false, true}) {
+        const int w = 37, h = 23;
+        std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
+        for (uint8_t& m : mask) m = random() % 17 == 0;
+        const std::vector<double> d2 = squared_distance_to_mask(mask, w, h, outside);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                double best = 1e20;
+                for (int v = -1; v <= h; v++)
+                    for (int u = -1; u <= w; u++) {
+                        const bool in = u >= 0 && v >= 0 && u < w && v < h;
+                        const bool set = in ? mask[static_cast<size_t>(v) * w + u] != 0 : outside;
+                        if (set)
+                            best =
+                                std::fmin(best, double(u - x) * (u - x) + double(v - y) * (v - y));
+                    }
+                EXPECT_EQ(d2[static_cast<size_t>(y) * w + x], best) << x << "," << y;
+            }
+    }
+    // Nothing set: every distance is beyond any margin.
+    const std::vector<double> none =
+        squared_distance_to_mask(std::vector<uint8_t>(12, 0), 4, 3, false);
+    for (double d : none) EXPECT_GT(d, 1e18);
+}
+
+// Observations of y = exp(a_g + k x) on a plane: one intercept a group.
+struct line_scene {
+    slope_observations o;
+    double k = 0.8;
+};
+
+line_scene make_line(int groups, double noise, unsigned seed)
+{
+    line_scene s;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0, 1);
+    s.o.groups = groups;
+    s.o.block = 10;
+    s.o.cell = 4;
+    for (int i = 0; i < 60; i++)
+        for (int j = 0; j < 60; j++) {
+            const int g = i * groups / 60;
+            const double x = -3.0 * j / 59 - 0.2 * std::sin(i);
+            const double a = 0.3 * std::cos(1.7 * g);
+            s.o.x.push_back(static_cast<float>(x));
+            s.o.y.push_back(
+                static_cast<float>(std::exp(a + s.k * x) * (1 + noise * gauss(random))));
+            s.o.group.push_back(g);
+            s.o.u.push_back(static_cast<float>(j));
+            s.o.v.push_back(static_cast<float>(i));
+        }
+    return s;
+}
+
+TEST(CommonSlopeFit, RecoversTheSlopeBesideEachGroupsIntercept)
+{
+    for (const int groups : {1, 12}) {
+        const line_scene s = make_line(groups, 0, 1);
+        const slope_fit f = fit_common_slope(s.o);
+        ASSERT_TRUE(f.ok);
+        EXPECT_NEAR(f.k, s.k, 1e-5) << groups << " groups";
+        EXPECT_LT(f.k_se, 1e-5);
+    }
+}
+
+// Shadows and spots far off the line (a tenth of the observations) leave
+// the slope where it is.
+TEST(CommonSlopeFit, OutliersCarryNoWeight)
+{
+    line_scene s = make_line(12, 0.01, 2);
+    for (size_t i = 0; i < s.o.size(); i += 10) s.o.y[i] *= (i % 20 == 0) ? 0.05f : 2.5f;
+    const slope_fit f = fit_common_slope(s.o);
+    ASSERT_TRUE(f.ok);
+    EXPECT_NEAR(f.k, s.k, 0.003);
+    EXPECT_LT(f.used, static_cast<long long>(s.o.size() * 0.95));
+}
+
+// On independent noise the standard error is of the scatter's size: over
+// forty draws the squared errors average between a tenth of its square and
+// once it (the three parts summed see the noise three times over).
+TEST(CommonSlopeFit, StandardErrorOfIndependentNoise)
+{
+    double ratio = 0;
+    const int draws = 40;
+    for (int d = 0; d < draws; d++) {
+        const line_scene s = make_line(1, 0.05, 100 + d);
+        const slope_fit f = fit_common_slope(s.o);
+        ASSERT_TRUE(f.ok);
+        ratio += (f.k - s.k) * (f.k - s.k) / (f.k_se * f.k_se);
+    }
+    ratio /= draws;
+    EXPECT_GT(ratio, 0.1);
+    EXPECT_LT(ratio, 1.0);
+}
+
+// Where x is one value within each group, the groups' intercepts take
+// everything and no slope is left to fit.
+TEST(CommonSlopeFit, NoSpreadWithinTheGroupsIsNoFit)
+{
+    line_scene s = make_line(1, 0, 3);
+    s.o.groups = 60;
+    for (size_t i = 0; i < s.o.size(); i++) {
+        s.o.group[i] = static_cast<int>(i % 60);
+        s.o.x[i] = -0.05f * s.o.group[i];
+    }
+    EXPECT_FALSE(fit_common_slope(s.o).ok);
+    EXPECT_FALSE(fit_common_slope(slope_observations{}).ok);
+}
+
+}  // namespace
