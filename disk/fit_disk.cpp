@@ -8,10 +8,12 @@
 
 #include "angles.h"
 #include "coarse_disk.h"
-#include "edge_bias.h"
+#include "edge_model.h"
 #include "limb_ellipse.h"
 #include "limb_profiles.h"
+#include "limb_sectors.h"
 #include "linear_solve.h"
+#include "lit_side.h"
 #include "sky_estimate.h"
 
 namespace
@@ -69,18 +71,15 @@ std::vector<limb_point> without_dark_strips(const std::vector<limb_point>& pts, 
     return out.size() >= 30 ? out : pts;
 }
 
-// The linear limb-darkening coefficient from the median brightness ratio of the edge points used
-// between the plan's two depths.
-double limb_darkening(const std::vector<limb_point>& pts, const std::vector<char>& use,
-                      const profile_plan& plan, double radius)
+// Drops the points whose lit band is thin: deeper inside, within the profile, the planet falls
+// to a tenth of its brightness again (the horn of a crescent, blurred, has its steepest point
+// elsewhere than a limb has).
+std::vector<limb_point> without_thin_bands(std::vector<limb_point> pts)
 {
-    std::vector<double> q;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        if (use[i] && pts[i].near > 0 && pts[i].far > 0) q.push_back(pts[i].near / pts[i].far);
-    if (q.size() < 10) return 0;
-    std::nth_element(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(q.size() / 2), q.end());
-    return limb_darkening_from_ratio(q[q.size() / 2], mu_at_depth(plan.depth_near, radius),
-                                     mu_at_depth(plan.depth_far, radius));
+    std::erase_if(pts, [](const limb_point& p) {
+        return p.inside_high > 0 && p.inside_low < 0.1 * p.inside_high;
+    });
+    return pts;
 }
 
 // A first ellipse from the residuals of a circle: an oblate outline adds
@@ -255,20 +254,45 @@ double normalized_pa_deg(double pa_rad)
     return d;
 }
 
-// The limb points the fit may use: those of rays the options do not skip (a ringed planet's
-// limb where the rings are), on the lit side of the disk, or all around when no Sun is given.
-// A ray at angle a points along (cos a, -sin a) in the frame.
-std::vector<limb_point> usable_limb_points(std::vector<limb_point> pts, const fit_options& o)
+// The Sun's direction the options give: the bright limb's direction on the frame and the phase.
+sun_direction sun_of(const fit_options& o)
+{
+    sun_direction sun;
+    const double across = std::hypot(o.sun_dx, o.sun_dy);
+    if (!(across > 0)) return sun;
+    sun.known = true;
+    sun.dx = o.sun_dx / across;
+    sun.dy = o.sun_dy / across;
+    sun.phase = std::atan2(across, o.sun_dz);
+    return sun;
+}
+
+// The limb points of the rays the options do not skip (a ringed planet's limb where the rings
+// are).
+std::vector<limb_point> unskipped(std::vector<limb_point> pts, const fit_options& o)
 {
     if (o.skip_ray) std::erase_if(pts, [&](const limb_point& p) { return o.skip_ray(p.angle); });
-    const double length = std::hypot(o.sun_dx, o.sun_dy);
-    if (!(length > 0)) return pts;
-    constexpr double dark_side_margin = 0.15;  // radii beyond the centre
-    const double ux = o.sun_dx / length, uy = o.sun_dy / length;
-    std::erase_if(pts, [&](const limb_point& p) {
-        return std::cos(p.angle) * ux - std::sin(p.angle) * uy < -dark_side_margin;
-    });
     return pts;
+}
+
+// The checks of an outline fitted to the limb points: the error that refuses it, or ok.
+fit_status outline_checks(const chosen_fit& c, const std::vector<point2>& pts, const frame& f,
+                          const fit_options& o)
+{
+    const outline_fit& fit = c.fit;
+    if (!fit.ok) return fit_status::not_a_disk;
+    const double r = 0.5 * (fit.e.ra + fit.e.rp);
+    if (fit.rms > 1.0 + 0.01 * r) return fit_status::not_a_disk;
+    if (visible_fraction(fit.e, f.width, f.height) < 0.6) return fit_status::too_little_limb;
+    // The outline of a ringed planet, its shape fixed, is held by the arcs
+    // clear of the rings at both poles.
+    const double least_coverage = o.start_ra > 0 && o.pa_given && o.flattening_given ? 0.1 : 0.25;
+    if (sector_coverage(pts, fit) < least_coverage) return fit_status::too_little_limb;
+    // A short arc (a thin crescent) leaves the centre uncertain, and in the blur its edge
+    // lies elsewhere than on a full limb: no fit rather than a wrong one.
+    if (fit.centre_sigma > 0.08) return fit_status::too_little_limb;
+    if (fit.used < 0.5 * static_cast<double>(pts.size())) return fit_status::not_a_disk;
+    return fit_status::ok;
 }
 
 }  // namespace
@@ -284,6 +308,8 @@ const char* fit_failure_text(fit_status s)
             return "too little of the limb is visible to fit";
         case fit_status::not_a_disk:
             return "the bright region's outline is not a disk";
+        case fit_status::phase_unknown:
+            return "the disk shows a phase, and the Sun's direction is needed to fit its lit side";
     }
     return "unknown";
 }
@@ -302,6 +328,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
         coarse.circle = {o.start_x, o.start_y, o.start_ra, o.start_rp, o.pa_deg * deg};
         coarse.touches_border = false;
     }
+    sun_direction sun = sun_of(o);
 
     // First pass: a wide window around the rough circle; the consensus circle picks the limb
     // among the terminator, shadows and whatever else the rays crossed.
@@ -313,7 +340,8 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     plan.half_window = o.start_ra > 0 ? start_window(r0) : 0.12 * r0 + 2 * coarse.grid_step + 24;
     plan.rays = 360;
     plan.contrast = coarse.disk_level;
-    const std::vector<limb_point> first = usable_limb_points(find_limb_points(f, sky, plan), o);
+    const std::vector<limb_point> first =
+        lit_side_of(unskipped(find_limb_points(f, sky, plan), o), sun);
     // Too few limb points: the frame's border hides the limb, or the outline is no circle.
     const fit_status scarce =
         coarse.touches_border ? fit_status::too_little_limb : fit_status::not_a_disk;
@@ -331,36 +359,105 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     plan.half_window = 6 + 3.5 * width1;
     const double r1 = std::max(fit1.fit.e.ra, fit1.fit.e.rp);
     plan.rays = std::clamp(static_cast<int>(2 * pi * r1), 720, 2048);
-    plan.depth_near = 1.5 * width1 + 1;
-    plan.depth_far = 0.35 * r1;
-    const std::vector<limb_point> second =
-        without_dark_strips(usable_limb_points(find_limb_points(f, sky, plan), o),
-                            sky_at(sky, fit1.fit.e.x, fit1.fit.e.y), sky.noise);
-    if (second.size() < 30) return scarce;
-    const std::vector<point2> second_p = positions(second);
+    plan.limb_width = width1;
+    plan.across = 1 + 2 * std::clamp(static_cast<int>(pi * r1 / plan.rays), 0, 4);
+    plan.keep_profiles = true;
+    const std::vector<limb_point> seen = unskipped(find_limb_points(f, sky, plan), o);
+    const double sky_there = sky_at(sky, fit1.fit.e.x, fit1.fit.e.y);
+    const std::vector<limb_point> banded = without_thin_bands(seen);
+    std::vector<limb_point> second =
+        without_dark_strips(lit_side_of(banded, sun), sky_there, sky.noise);
+    // A crescent too thin for its blur shows no limb to fit.
+    if (second.size() < 30)
+        return banded.size() < seen.size() / 2 ? fit_status::too_little_limb : scarce;
+    std::vector<point2> second_p = positions(second);
     const double reach = std::max(1.0, 4 * fit1.fit.rms);
-    const chosen_fit fit2 = fit_model(second_p, fit1.fit.e, o, reach, width1);
-    if (!fit2.fit.ok) return fit_status::not_a_disk;
+    chosen_fit fit2 = fit_model(second_p, fit1.fit.e, o, reach, width1);
+    const fit_status checked = outline_checks(fit2, second_p, f, o);
+    if (checked != fit_status::ok) return checked;
 
+    const point2 origin = {plan.guide.x, plan.guide.y};
+    const double width2 = median_width(second, &fit2.fit.inlier);
+    const double blur_start = std::sqrt(std::max(0.09, std::pow(width2 / 2.3548, 2) - 0.25));
+    auto edge_of = [&](const chosen_fit& fit, const std::vector<limb_point>& pts,
+                       const sun_direction& s, double phase_start) {
+        const std::vector<sector_profile> sectors =
+            sector_profiles(pts, fit.fit.inlier, fit.fit.e, origin, sky, s, 36, 3 * blur_start + 4);
+        return fit_edge_model(sectors, blur_start, phase_start);
+    };
+
+    // Without the Sun given, a phase shows in the outline (a terminator near the limb pulls
+    // the dark side in) or in the light of the limb (bright and sharp towards the Sun, dark
+    // where the Sun's light grazes it): the lit side alone is fitted then, or nothing.
+    edge_model full;  // the model of a full disk, when it has been fitted
+    if (!sun.known) {
+        const double r2 = 0.5 * (fit2.fit.e.ra + fit2.fit.e.rp);
+        const outline_phase shown = phase_in_outline(
+            positions(without_dark_strips(seen, sky_there, sky.noise)), fit2.fit, width1, 0.4 * r2);
+        if (shown.shows) {
+            sun = shown.sun;
+        } else {
+            full = edge_of(fit2, second, sun, -1);
+            const brighter_side bright = brighter_side_of(full.amplitude);
+            if (full.ok && bright.contrast > 0.25) {
+                const edge_model lit = edge_of(fit2, second, bright.sun, 0.2);
+                if (lit.ok && lit.cost < 0.7 * full.cost && lit.phase > 0.05) {
+                    sun = bright.sun;
+                    sun.phase = lit.phase;
+                }
+            }
+        }
+        if (sun.known) {
+            // A terminator far inside the limb is no danger: the outline's fit leaves it out,
+            // and when the lit side alone can't be fitted, the whole outline stands.
+            const bool far_inside = shown.shows && shown.depth > 3 * reach;
+            std::vector<limb_point> lit = lit_side_of(second, sun);
+            std::vector<point2> lit_p = positions(lit);
+            const chosen_fit lit_fit =
+                lit.size() >= 30 ? fit_model(lit_p, fit2.fit.e, o, reach, width1) : chosen_fit{};
+            if (lit.size() < 30 || outline_checks(lit_fit, lit_p, f, o) != fit_status::ok) {
+                if (!far_inside) return fit_status::phase_unknown;
+                sun = {};
+            } else {
+                second = std::move(lit);
+                second_p = std::move(lit_p);
+                fit2 = lit_fit;
+            }
+        }
+    }
+
+    // The edge's model from the mean profiles near the edge, where the law shapes it and the
+    // planet's markings have least room.
     ellipse e = fit2.fit.e;
     const double r = 0.5 * (e.ra + e.rp);
-    if (fit2.fit.rms > 1.0 + 0.01 * r) return fit_status::not_a_disk;
-    if (visible_fraction(e, f.width, f.height) < 0.6) return fit_status::too_little_limb;
-    // The outline of a ringed planet, its shape fixed, is held by the arcs
-    // clear of the rings at both poles.
-    const double least_coverage = o.start_ra > 0 && o.pa_given && o.flattening_given ? 0.1 : 0.25;
-    if (sector_coverage(second_p, fit2.fit) < least_coverage) return fit_status::too_little_limb;
-    // A short arc (a thin crescent) leaves the centre uncertain, and in the blur its edge
-    // lies elsewhere than on a full limb: no fit rather than a wrong one.
-    if (fit2.fit.centre_sigma > 0.08) return fit_status::too_little_limb;
-    if (fit2.fit.used < 0.5 * static_cast<double>(second.size())) return fit_status::not_a_disk;
+    const edge_model model =
+        !sun.known && full.ok ? full : edge_of(fit2, second, sun, sun.known ? sun.phase : -1);
 
-    const double width2 = median_width(second, &fit2.fit.inlier);
-    const double beta = limb_darkening(second, fit2.fit.inlier, plan, r);
-    const double bias = limb_edge_bias(width2, beta, r).bias;
-    e.ra += bias;
-    e.rp = o.flattening_given ? e.ra * (1 - o.flattening) : e.rp + bias;
-    if (fit2.pa_fitted && e.rp > e.ra) {
+    // Third pass: on each ray the limb where the model fits the profile best.
+    // A step-like edge (a limb little darkened) has its steepest point a fixed distance inside
+    // the limb, and that point is located more closely than a template is matched: the outline
+    // through the steepest points moved out by the model's mean limb. A darkened limb falls
+    // over several pixels, its steepest point wanders with noise and markings: there the
+    // template is matched on each ray.
+    chosen_fit fit3;
+    if (model.ok && model.law.e >= 0.3) {
+        const std::vector<point2> limb =
+            limbs_on_rays(second, e, origin, sky, sun, model, std::max(2.0, 4 * fit2.fit.rms));
+        ellipse grown = e;
+        grown.ra += model.limb;
+        grown.rp += model.limb;
+        if (limb.size() >= 30)
+            fit3 = fit_model(limb, grown, o, std::max(1.0, 4 * fit2.fit.rms), width2);
+    }
+    if (fit3.fit.ok) {
+        e = fit3.fit.e;
+    } else {
+        const double bias = model.ok ? model.limb : -step_edge_offset(blur_start, r);
+        e.ra += bias;
+        e.rp = o.flattening_given ? e.ra * (1 - o.flattening) : e.rp + bias;
+    }
+    const chosen_fit& last = fit3.fit.ok ? fit3 : fit2;
+    if (last.pa_fitted && e.rp > e.ra) {
         std::swap(e.ra, e.rp);
         e.pa += pi / 2;
     }
@@ -369,10 +466,10 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     out.ra = e.ra;
     out.rp = e.rp;
     const bool round = e.ra == e.rp && !o.pa_given;
-    out.pa_deg = round ? 0.0 : (fit2.pa_fitted ? normalized_pa_deg(e.pa) : o.pa_deg);
-    out.pa_fitted = fit2.pa_fitted;
+    out.pa_deg = round ? 0.0 : (last.pa_fitted ? normalized_pa_deg(e.pa) : o.pa_deg);
+    out.pa_fitted = last.pa_fitted;
     out.sky = sky_at(sky, e.x, e.y) / 257;
-    out.rms = fit2.fit.rms;
-    out.edge_points = fit2.fit.used;
+    out.rms = last.fit.rms;
+    out.edge_points = last.fit.used;
     return fit_status::ok;
 }

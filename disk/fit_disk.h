@@ -13,11 +13,13 @@ struct fit_options {
     double flattening = 0;
     bool ithr_given = false;  // planet/sky separation by hand instead of from the frame
     double ithr = 0;          // 0...255 scale, on the mean of the three channels
-    // For a planet in phase, the direction the sunlight comes from on the frame (x to the
-    // right, y down, any length): limb points more than 0.15 radii beyond the centre on the
-    // dark side are not used, since there the terminator's edge lies a pixel or two inside the
-    // limb and would pull the outline off centre. (0, 0): the whole limb is used.
-    double sun_dx = 0, sun_dy = 0;
+    // The direction of the Sun from the planet in the frame's axes: x to the right, y down, z
+    // towards the viewer (any length; (0, 0, 0) and (0, 0, z): not given or full). (x, y) points
+    // at the bright limb, the angle from z is the phase. The limb points more than 0.15 radii
+    // beyond the centre on the dark side are not used (there the terminator's edge lies a
+    // pixel or two inside the limb and would pull the outline off centre), but for the limb of
+    // a night side brighter than the sky; the edge's law follows the Sun's light.
+    double sun_dx = 0, sun_dy = 0, sun_dz = 0;
     // A ringed planet: its bright region is the ring system, so the fit starts from this
     // outline of the globe instead of the rough circle of that region (start_ra 0: none), and
     // leaves out the rays for which skip_ray (the ray's angle, radians counterclockwise from
@@ -44,7 +46,9 @@ struct disk_fit {
     int edge_points = 0;
 };
 
-enum class fit_status { ok, no_disk, too_little_limb, not_a_disk };
+// phase_unknown: without the Sun given, the outline shows a phase (a terminator within a blur
+// or two of the limb included) whose lit side alone the fit could not take.
+enum class fit_status { ok, no_disk, too_little_limb, not_a_disk, phase_unknown };
 
 fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out);
 

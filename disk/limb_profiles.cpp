@@ -63,71 +63,150 @@ struct ray_context {
     const profile_plan& plan;
 };
 
-// Mean brightness above the sky over 1 px of the ray at `depth` px inside the edge point p.
-double brightness_inside(const ray_context& c, const point2& p, double ux, double uy, double depth)
+// Brightness above the sky at (x, y) on a ray along (ux, uy): the mean of plan.across samples
+// 1 px apart across the ray, of those inside the frame.
+double sample_across(const ray_context& c, double x, double y, double ux, double uy)
 {
+    const int m = c.plan.across;
+    if (m <= 1) return luminance_between(c.f, x, y) - sky_at(c.sky, x, y);
     double sum = 0;
-    for (int i = -2; i <= 2; ++i) {
-        const double d = depth + 0.25 * i;
-        const double x = p.x - d * ux, y = p.y - d * uy;
-        if (x < 0 || y < 0 || x > c.f.width - 1.0 || y > c.f.height - 1.0) return NAN;
-        sum += luminance_between(c.f, x, y) - sky_at(c.sky, x, y);
+    int count = 0;
+    for (int i = 0; i < m; ++i) {
+        const double o = i - 0.5 * (m - 1);
+        const double sx = x - o * uy, sy = y + o * ux;
+        if (sx < 0 || sy < 0 || sx > c.f.width - 1.0 || sy > c.f.height - 1.0) continue;
+        sum += luminance_between(c.f, sx, sy) - sky_at(c.sky, sx, sy);
+        ++count;
     }
-    return sum / 5;
+    if (count == 0) return luminance_between(c.f, x, y) - sky_at(c.sky, x, y);
+    return sum / count;
 }
 
-bool edge_on_ray(const ray_context& c, double angle, limb_point& out)
+// The highest mean over `len` px of the profile from its start to `to`.
+double highest_mean(const std::vector<double>& v, double to, double len)
 {
-    const double ux = std::cos(angle), uy = -std::sin(angle);
-    const ellipse& g = c.plan.guide;
-    const double r = outline_distance(g, ux, uy);
-    double t0 = std::max(0.0, r - c.plan.half_window), t1 = r + c.plan.half_window;
-    if (!clip_to_frame(c.f, g.x, g.y, ux, uy, t0, t1)) return false;
-    const int n = static_cast<int>((t1 - t0) / step) + 1;
-    if (n < 4 * fall_margin) return false;
-
-    std::vector<double> v(n);
-    for (int k = 0; k < n; ++k) {
-        const double x = g.x + (t0 + k * step) * ux, y = g.y + (t0 + k * step) * uy;
-        v[k] = luminance_between(c.f, x, y) - sky_at(c.sky, x, y);
+    const int b = std::min(static_cast<int>(v.size()) - 1, static_cast<int>(std::floor(to / step)));
+    const int m = std::max(1, static_cast<int>(len / step));
+    if (b + 1 < m) return -INFINITY;
+    double sum = 0;
+    for (int k = 0; k < m; ++k) sum += v[k];
+    double highest = sum;
+    for (int k = m; k <= b; ++k) {
+        sum += v[k] - v[k - m];
+        highest = std::max(highest, sum);
     }
-    const std::vector<double> fall = falling_slope(v);
+    return highest / m;
+}
 
+// Inside the edge (the profile up to `to` px): the highest 1 px mean, and the lowest deeper
+// than it; both the highest when the profile holds no 2 px inside.
+void deeper_dip(const std::vector<double>& v, double to, double& high, double& low)
+{
+    const int m = static_cast<int>(1.0 / step);
+    const int end = std::min(static_cast<int>(v.size()), static_cast<int>(to / step) + 1);
+    high = low = NAN;
+    if (end < 2 * m) return;
+    std::vector<double> mean(end - m + 1);
+    double sum = 0;
+    for (int k = 0; k < m; ++k) sum += v[k];
+    for (int k = 0; k + m <= end; ++k) {
+        mean[k] = sum / m;
+        if (k + m < end) sum += v[k + m] - v[k];
+    }
+    int top = 0;
+    for (int k = 0; k < static_cast<int>(mean.size()); ++k)
+        if (mean[k] > mean[top]) top = k;
+    high = low = mean[top];
+    for (int k = 0; k < top; ++k) low = std::min(low, mean[k]);
+}
+
+struct edge_candidate {
+    double at = 0;  // along the profile, px
+    double width = 0, inside = 0, outside = 0;
+};
+
+// The edges of a profile that fall to the sky, outermost first (at most `most` of them).
+std::vector<edge_candidate> falls_to_sky(const ray_context& c, const std::vector<double>& v,
+                                         const point2& origin, double t0, double ux, double uy,
+                                         int most)
+{
+    const std::vector<double> fall = falling_slope(v);
+    const int n = static_cast<int>(v.size());
     const double contrast = c.plan.contrast;
     const double above_sky = std::max(0.15 * contrast, 4.0 * c.sky.noise);
-    for (int k = n - fall_margin - 2; k > fall_margin; --k) {
+    const bool first_look = !(c.plan.limb_width > 0);
+    std::vector<edge_candidate> out;
+    for (int k = n - fall_margin - 2; k > fall_margin && static_cast<int>(out.size()) < most; --k) {
         if (!(fall[k] > 0 && fall[k] >= fall[k - 1] && fall[k] > fall[k + 1])) continue;
         const double width = fall_width(fall, k);
         if (!std::isfinite(width)) continue;
-        const double at = peak_position(fall, k, width);  // along the profile, px
+        if (!first_look && width > 2 * c.plan.limb_width) continue;
+        const double at = peak_position(fall, k, width);
         const double margin = std::max(1.5, 1.2 * width), len = std::max(1.5, width);
         const double inside = mean_over(v, at - margin - len, at - margin);
         const double outside = mean_over(v, at + margin, at + margin + len);
         if (!std::isfinite(inside) || !std::isfinite(outside)) continue;
-        if (inside - outside < 0.3 * contrast || inside < 0.3 * contrast) continue;
         if (outside > above_sky) continue;
+        // Clear of the noise: the two means hold about len * across pixels each.
+        const double noise = c.sky.noise * std::sqrt(2.0 / (len * c.plan.across));
+        if (inside - outside < std::max({5 * noise, 0.02 * contrast, 257.0})) continue;
+        if (first_look && highest_mean(v, at - margin, len) < 0.3 * contrast) continue;
         // Outside the limb lies the sky; beyond the terminator or a shadow's edge the dark
         // planet, below the sky when the sky has any brightness of its own.
-        const point2 p = {g.x + (t0 + at) * ux, g.y + (t0 + at) * uy};
-        const double dark = std::max(0.3 * std::max(0.0, sky_at(c.sky, p.x, p.y)), 0.02 * contrast);
-        if (outside < -std::max(dark, 3.0 * c.sky.noise / std::sqrt(len))) continue;
+        const double px = origin.x + (t0 + at) * ux, py = origin.y + (t0 + at) * uy;
+        const double dark = std::max(0.3 * std::max(0.0, sky_at(c.sky, px, py)), 0.02 * contrast);
+        if (outside < -std::max(dark, 3.0 * c.sky.noise / std::sqrt(len * c.plan.across))) continue;
         const double dip_len = std::max(2.0, len);
         if (lowest_mean(v, at + margin, dip_len) <
-            -std::max(dark, 4.0 * c.sky.noise / std::sqrt(dip_len)))
+            -std::max(dark, 4.0 * c.sky.noise / std::sqrt(dip_len * c.plan.across)))
             continue;
-        out.p = p;
-        out.dip = lowest_mean(v, at + 0.5 * width, 1.0);
-        if (c.plan.depth_near > 0) {
-            out.near = brightness_inside(c, p, ux, uy, c.plan.depth_near);
-            out.far = brightness_inside(c, p, ux, uy, c.plan.depth_far);
-        }
-        out.angle = angle;
-        out.width = width;
-        out.inside = inside;
-        out.outside = outside;
-        return true;
+        out.push_back({at, width, inside, outside});
     }
-    return false;
+    return out;
+}
+
+struct ray_edges {
+    double angle = 0, t0 = 0;
+    std::vector<double> v;
+    std::vector<edge_candidate> edges;
+};
+
+ray_edges edges_on_ray(const ray_context& c, double angle, int most)
+{
+    ray_edges r;
+    r.angle = angle;
+    const double ux = std::cos(angle), uy = -std::sin(angle);
+    const ellipse& g = c.plan.guide;
+    const double d = outline_distance(g, ux, uy);
+    double t0 = std::max(0.0, d - c.plan.half_window), t1 = d + c.plan.half_window;
+    if (!clip_to_frame(c.f, g.x, g.y, ux, uy, t0, t1)) return r;
+    const int n = static_cast<int>((t1 - t0) / step) + 1;
+    if (n < 4 * fall_margin) return r;
+    r.t0 = t0;
+    r.v.resize(n);
+    for (int k = 0; k < n; ++k)
+        r.v[k] = sample_across(c, g.x + (t0 + k * step) * ux, g.y + (t0 + k * step) * uy, ux, uy);
+    r.edges = falls_to_sky(c, r.v, {g.x, g.y}, t0, ux, uy, most);
+    return r;
+}
+
+limb_point point_of(const ray_context& c, ray_edges& r, const edge_candidate& e)
+{
+    const ellipse& g = c.plan.guide;
+    const double ux = std::cos(r.angle), uy = -std::sin(r.angle);
+    limb_point p;
+    p.p = {g.x + (r.t0 + e.at) * ux, g.y + (r.t0 + e.at) * uy};
+    p.angle = r.angle;
+    p.width = e.width;
+    p.inside = e.inside;
+    p.outside = e.outside;
+    p.dip = lowest_mean(r.v, e.at + 0.5 * e.width, 1.0);
+    deeper_dip(r.v, e.at - std::max(1.5, 1.2 * e.width), p.inside_high, p.inside_low);
+    if (c.plan.keep_profiles) {
+        p.profile = std::move(r.v);
+        p.profile_start = r.t0;
+    }
+    return p;
 }
 
 }  // namespace
@@ -136,11 +215,33 @@ std::vector<limb_point> find_limb_points(const frame& f, const sky_model& sky,
                                          const profile_plan& plan)
 {
     const ray_context c{f, sky, plan};
+    const bool first_look = !(plan.limb_width > 0);
+    std::vector<ray_edges> rays(plan.rays);
+    for (int i = 0; i < plan.rays; ++i)
+        rays[i] = edges_on_ray(c, 2 * 3.141592653589793 * i / plan.rays, first_look ? 3 : 1);
+    // The limb's width: on each ray the sharpest of the edges that fall to the sky, the median
+    // of those over the rays.
+    double limb_width = plan.limb_width;
+    if (first_look) {
+        std::vector<double> sharpest;
+        for (const ray_edges& r : rays) {
+            double w = INFINITY;
+            for (const edge_candidate& e : r.edges) w = std::min(w, e.width);
+            if (std::isfinite(w)) sharpest.push_back(w);
+        }
+        if (sharpest.empty()) return {};
+        std::nth_element(sharpest.begin(),
+                         sharpest.begin() + static_cast<std::ptrdiff_t>(sharpest.size() / 2),
+                         sharpest.end());
+        limb_width = sharpest[sharpest.size() / 2];
+    }
     std::vector<limb_point> out;
     out.reserve(plan.rays);
-    for (int i = 0; i < plan.rays; ++i) {
-        limb_point p;
-        if (edge_on_ray(c, 2 * 3.141592653589793 * i / plan.rays, p)) out.push_back(p);
-    }
+    for (ray_edges& r : rays)
+        for (const edge_candidate& e : r.edges)
+            if (e.width <= 2 * limb_width) {
+                out.push_back(point_of(c, r, e));
+                break;
+            }
     return out;
 }

@@ -36,11 +36,11 @@ double axis_error_rms(const disk_fit& fit, double polar_ratio)
            std::numbers::sqrt2;
 }
 
-// The Sun as seen on the frame: the direction its light comes from, from the
-// disk centre, x to the right, y down (any length), and the phase angle in
+// The Sun as seen on the frame: the unit vector towards it from the disk
+// centre, x to the right, y down, z towards the viewer, and the phase angle in
 // degrees.
 struct sun_on_frame {
-    double dx = 0, dy = 0;
+    double dx = 0, dy = 0, dz = 0;
     double phase_deg = 0;
 };
 
@@ -58,6 +58,7 @@ sun_on_frame sun_of(const observation& g)
     const double pa = g.pa * deg_to_rad;
     sun.dx = s[0] * std::cos(pa) - s[1] * std::sin(pa);
     sun.dy = -s[0] * std::sin(pa) - s[1] * std::cos(pa);
+    sun.dz = s[2];
     sun.phase_deg = std::acos(std::fmax(-1.0, std::fmin(1.0, s[2]))) * (180 / std::numbers::pi);
     return sun;
 }
@@ -199,6 +200,7 @@ bool find_disk(const frame& f, const observation& g, const disk_request& r, loca
         fit_options lit = fo;
         lit.sun_dx = sun.dx;
         lit.sun_dy = sun.dy;
+        lit.sun_dz = sun.dz;
         status = fit_disk(f, lit, fit);
     }
     if (status != fit_status::ok) status = fit_disk(f, fo, fit);

@@ -107,6 +107,18 @@ fit_options with_pa(double pa)
     return o;
 }
 
+render::disk_scene minnaert(render::disk_scene s, double k)
+{
+    s.minnaert_k = k;
+    return s;
+}
+
+render::disk_scene in_phase(render::disk_scene s, double phase)
+{
+    s.phase_deg = phase;
+    return s;
+}
+
 std::vector<fit_case> scenes()
 {
     std::vector<fit_case> c;
@@ -194,6 +206,41 @@ std::vector<fit_case> scenes()
         s.supersample = 1;
         c.push_back({"round r1500, blur 2", s, {}, 8, false});
     }
+    // Seeing and limb darkening as real frames show them: Minnaert's law, k 0.7 to 0.95.
+    {
+        render::disk_scene s =
+            minnaert(seen(scene(480, 440, 238.6, 221.3, 200, 187), 3, 2, 10, 31), 0.95);
+        s.posangle_deg = 18;
+        c.push_back({"Jupiter r200, blur 3, Minnaert 0.95", s, {}, 8, true});
+    }
+    c.push_back({"round r150, blur 4, Minnaert 0.8",
+                 minnaert(seen(scene(400, 380, 199.2, 190.7, 150, 150), 4, 2, 12, 32), 0.8),
+                 {},
+                 8,
+                 false});
+    c.push_back({"round r45, blur 3, Minnaert 0.9",
+                 minnaert(seen(scene(140, 130, 70.6, 64.3, 45, 45), 3, 1.5, 8, 35), 0.9),
+                 {},
+                 8,
+                 false});
+    c.push_back({"round r58, blur 3, Minnaert 0.7",
+                 minnaert(seen(scene(160, 150, 80.9, 74.4, 58, 58), 3, 1.5, 8, 37), 0.7),
+                 {},
+                 8,
+                 false});
+    {
+        // Half lit, the night side dim but above the sky (earthshine, Venus' ashen light).
+        render::disk_scene s =
+            in_phase(seen(scene(400, 360, 199.3, 181.8, 150, 150), 1.5, 2, 5, 41), 90);
+        s.night = 14;
+        c.push_back({"half lit, night side above the sky", s, {}, 8, false});
+    }
+    // Frames as stackers save them.
+    c.push_back({"cropped 2 px from the limb",
+                 seen(scene(305, 304, 152.3, 151.6, 150, 150), 1.5, 2, 10, 42),
+                 {},
+                 8,
+                 false});
     return c;
 }
 
@@ -207,7 +254,10 @@ TEST(FitDisk, RenderedScenesWithinTheirBounds)
         disk_fit d;
         const fit_status st = fit_disk(f, c.o, d);
         EXPECT_EQ(st, fit_status::ok);
-        if (st != fit_status::ok) continue;
+        if (st != fit_status::ok) {
+            std::printf("%-34s %s\n", c.name, fit_failure_text(st));
+            continue;
+        }
         const double centre = std::hypot(d.x - c.s.xc, d.y - c.s.yc);
         const double dra = d.ra - c.s.ra, drp = d.rp - c.s.rp;
         const double dpa = d.pa_deg - c.s.posangle_deg;

@@ -1,0 +1,195 @@
+// The Sun's side of the disk: the rays it lights, and a terminator read from the outline.
+#include "lit_side.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "linear_solve.h"
+
+namespace
+{
+
+constexpr double pi = 3.141592653589793;
+constexpr double dark_side_margin = 0.15;  // radii past the centre
+
+// A circle through the points by the algebraic fit x^2 + y^2 + d x + e y + f = 0, then again
+// without the points more than three deviations off it; false when it is degenerate.
+bool circle_of(const std::vector<point2>& pts, std::vector<char> use, ellipse& c)
+{
+    for (int round = 0; round < 2; ++round) {
+        std::array<std::array<double, 3>, 3> m{};
+        std::array<double, 3> t{};
+        int n = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            if (!use[i]) continue;
+            const double x = pts[i].x - c.x, y = pts[i].y - c.y, z = -(x * x + y * y);
+            const double f[3] = {x, y, 1};
+            for (int a = 0; a < 3; ++a) {
+                t[a] += f[a] * z;
+                for (int b = 0; b < 3; ++b) m[a][b] += f[a] * f[b];
+            }
+            ++n;
+        }
+        std::array<double, 3> x{};
+        if (n < 10 || !solve_linear(m, t, 3, x)) return false;
+        const double cx = c.x - x[0] / 2, cy = c.y - x[1] / 2;
+        const double r2 = x[0] * x[0] / 4 + x[1] * x[1] / 4 - x[2];
+        if (!(r2 > 0)) return false;
+        c.x = cx;
+        c.y = cy;
+        c.ra = c.rp = std::sqrt(r2);
+        std::vector<double> dev;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            if (use[i]) dev.push_back(std::fabs(radial_residual(c, pts[i])));
+        std::nth_element(dev.begin(), dev.begin() + static_cast<std::ptrdiff_t>(dev.size() / 2),
+                         dev.end());
+        const double limit = 3 * 1.4826 * std::max(0.02, dev[dev.size() / 2]);
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            use[i] = use[i] && std::fabs(radial_residual(c, pts[i])) <= limit;
+    }
+    return true;
+}
+
+double median_of(std::vector<double> v)
+{
+    if (v.empty()) return NAN;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// For the Sun towards `angle`: the circle through the lit half, how far inside it the points
+// of the dark half lie (their median), and the lit half's own scatter.
+struct half_view {
+    double inside = NAN, scatter = NAN;
+    int lit = 0, dark = 0;
+};
+
+half_view view_towards(const std::vector<point2>& pts, const std::vector<double>& angle,
+                       const ellipse& start, double sun_angle)
+{
+    half_view v;
+    sun_direction sun;
+    sun.known = true;
+    sun.dx = std::cos(sun_angle);
+    sun.dy = -std::sin(sun_angle);
+    std::vector<char> lit(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        lit[i] = on_lit_side(sun, angle[i]);
+        v.lit += lit[i];
+    }
+    ellipse c = start;
+    if (v.lit < 20 || !circle_of(pts, lit, c)) return v;
+    std::vector<double> in, off;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const double r = radial_residual(c, pts[i]);
+        if (lit[i]) {
+            off.push_back(std::fabs(r));
+        } else {
+            in.push_back(-r);
+        }
+    }
+    v.dark = static_cast<int>(in.size());
+    if (v.dark < 20) return v;
+    v.inside = median_of(in);
+    v.scatter = 1.4826 * median_of(off);
+    return v;
+}
+
+}  // namespace
+
+double toward_sun(const sun_direction& sun, double angle)
+{
+    return std::cos(angle) * sun.dx - std::sin(angle) * sun.dy;
+}
+
+bool on_lit_side(const sun_direction& sun, double angle)
+{
+    return !sun.known || toward_sun(sun, angle) >= -dark_side_margin;
+}
+
+std::vector<limb_point> lit_side_of(std::vector<limb_point> pts, const sun_direction& sun)
+{
+    std::erase_if(pts, [&](const limb_point& p) { return !on_lit_side(sun, p.angle); });
+    return pts;
+}
+
+outline_phase phase_in_outline(const std::vector<point2>& pts, const outline_fit& f, double width,
+                               double farthest)
+{
+    outline_phase out;
+    // An oblate outline stretched along its polar axis into a circle: the halves of an
+    // ellipse are alike.
+    const double stretch = f.e.ra / f.e.rp, c = std::cos(f.e.pa), s = std::sin(f.e.pa);
+    std::vector<point2> near;
+    std::vector<double> angle;
+    for (const point2& p : pts) {
+        if (!(std::fabs(radial_residual(f.e, p)) < farthest)) continue;
+        const double dx = p.x - f.e.x, dy = p.y - f.e.y;
+        const double east = dx * c - dy * s, north = (-dx * s - dy * c) * stretch;
+        const point2 q = {f.e.x + east * c - north * s, f.e.y - east * s - north * c};
+        near.push_back(q);
+        angle.push_back(std::atan2(f.e.y - q.y, q.x - f.e.x));
+    }
+    if (near.size() < 60) return out;
+    ellipse round = f.e;
+    round.rp = round.ra;
+    // Of the directions whose dark half lies inside the lit half's circle, the one whose lit
+    // half lies closest on a circle: seen the other way round, the terminator is no circle.
+    constexpr int directions = 72;
+    std::array<double, directions> inside, scatter;
+    int best = -1;
+    for (int k = 0; k < directions; ++k) {
+        const half_view v = view_towards(near, angle, round, 2 * pi * k / directions);
+        inside[k] = v.inside;
+        scatter[k] = v.scatter;
+        if (!(v.inside > 0.3)) continue;
+        if (best < 0 || scatter[k] < scatter[best]) best = k;
+    }
+    if (best < 0) return out;
+    // The direction between the best and its neighbours, by a parabola through their scatter.
+    const double left = scatter[(best + directions - 1) % directions];
+    const double right = scatter[(best + 1) % directions], mid = scatter[best];
+    double shift = 0;
+    if (std::isfinite(left) && std::isfinite(right) && left - 2 * mid + right > 0)
+        shift = std::clamp(0.5 * (left - right) / (left - 2 * mid + right), -0.5, 0.5);
+    const double sun_angle = 2 * pi * (best + shift) / directions;
+    const half_view v = view_towards(near, angle, round, sun_angle);
+    if (!std::isfinite(v.inside)) return out;
+    // The median of the dark half's points, counted one every `width` px along the limb.
+    const double radius = 0.5 * (f.e.ra + f.e.rp);
+    const double independent = std::max(4.0, pi * radius / std::max(1.0, width));
+    const double noise = 1.25 * v.scatter / std::sqrt(std::min<double>(v.dark, independent));
+    out.depth = v.inside;
+    out.sun.known = true;
+    out.sun.dx = std::cos(sun_angle);
+    out.sun.dy = -std::sin(sun_angle);
+    // The dark half's middle lies about twice as deep as its median point.
+    out.sun.phase = std::acos(std::clamp(1 - 2 * v.inside / radius, -1.0, 1.0));
+    out.shows = v.inside > std::max(0.6, 6 * noise);
+    return out;
+}
+
+brighter_side brighter_side_of(const std::vector<double>& amplitude)
+{
+    brighter_side b;
+    const int count = static_cast<int>(amplitude.size());
+    double n = 0, mean = 0, c = 0, s = 0;
+    for (int k = 0; k < count; ++k) {
+        if (!std::isfinite(amplitude[k])) continue;
+        const double a = 2 * pi * (k + 0.5) / count;
+        n += 1;
+        mean += amplitude[k];
+        c += amplitude[k] * std::cos(a);
+        s += amplitude[k] * std::sin(a);
+    }
+    if (n < 6 || !(mean > 0)) return b;
+    mean /= n;
+    const double angle = std::atan2(s, c);
+    b.sun.known = true;
+    b.sun.dx = std::cos(angle);
+    b.sun.dy = -std::sin(angle);
+    b.contrast = 2 * std::hypot(c, s) / n / mean;
+    return b;
+}
