@@ -120,13 +120,17 @@ frame_navigation make_navigation(const frame_disk& disk, const observation& o,
     return n;
 }
 
-bool frame_to_planet(const frame_navigation& n, double x, double y, surface_point& out)
+namespace
+{
+
+// The nearer crossing of the line of sight through frame pixel (x, y) with
+// the body, into p. False when it misses.
+bool sight_line_to_body(const frame_navigation& n, double x, double y, double p[3])
 {
     const double dx = x - n.xc, dy = y - n.yc;
     const double u = dx * n.cos_pa - dy * n.sin_pa;
     const double v = -dx * n.sin_pa - dy * n.cos_pa;
     const double X = u / n.ra, Y = v / n.y_scale;
-    double p[3];
     for (int k = 0; k < 3; k++) p[k] = X * n.ex[k] + Y * n.ey[k];
     // The ray p + t ez against x^2 + y^2 + (z / q)^2 = 1; the nearer crossing
     // is the larger t (ez points to the observer).
@@ -138,7 +142,28 @@ bool frame_to_planet(const frame_navigation& n, double x, double y, surface_poin
     if (!(disc >= 0)) return false;
     const double t = (-b + std::sqrt(disc)) / a;
     for (int k = 0; k < 3; k++) p[k] += t * n.ez[k];
+    return true;
+}
+
+}  // namespace
+
+bool frame_to_planet(const frame_navigation& n, double x, double y, surface_point& out)
+{
+    double p[3];
+    if (!sight_line_to_body(n, x, y, p)) return false;
     describe_point(n, p, out);
+    return true;
+}
+
+bool frame_to_body(const frame_navigation& n, double x, double y, double p[3], double normal[3])
+{
+    if (!sight_line_to_body(n, x, y, p)) return false;
+    // As describe_point: the normal of x^2 + y^2 + (z / q)^2 = 1.
+    normal[0] = p[0];
+    normal[1] = p[1];
+    normal[2] = p[2] / (n.q * n.q);
+    const double len = std::sqrt(dot(normal, normal));
+    for (int k = 0; k < 3; k++) normal[k] /= len;
     return true;
 }
 
@@ -174,6 +199,22 @@ bool planet_to_frame(const frame_navigation& n, double lon, double lat, double& 
     x = v.x;
     y = v.y;
     return out.mu > 0;
+}
+
+bool rings_near(const frame_navigation& n, const double p[3], double x, double y)
+{
+    if (rings_hide(n, p)) return true;
+    // Eight directions at the margin and four half way: a ring's edge
+    // running past the point at a slant is not missed.
+    const double d = ring_margin_px, e = d * std::numbers::sqrt2 / 2, h = d / 2;
+    const double around[12][2] = {{d, 0},  {-d, 0},  {0, d}, {0, -d}, {e, e}, {e, -e},
+                                  {-e, e}, {-e, -e}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
+    for (const auto& o : around) {
+        if (ring_shows_at(n, x + o[0], y + o[1])) return true;
+        surface_point s;
+        if (frame_to_planet(n, x + o[0], y + o[1], s) && s.ring_shadow) return true;
+    }
+    return false;
 }
 
 bool ring_shows_at(const frame_navigation& n, double x, double y, double half_width)

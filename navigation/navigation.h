@@ -80,6 +80,13 @@ struct surface_point {
 // outside the disk (the ray misses the body).
 bool frame_to_planet(const frame_navigation& n, double x, double y, surface_point& out);
 
+// The lean inverse step, for inner loops that carry a point from one frame
+// to another (view_body_point below is its forward step): the body point p
+// (body frame) that frame pixel (x, y) shows and its unit normal, without
+// the angles frame_to_planet works out. The same point as frame_to_planet's.
+// False outside the disk.
+bool frame_to_body(const frame_navigation& n, double x, double y, double p[3], double normal[3]);
+
 // Forward: where the point at west longitude lon and latitude lat
 // (planetographic; for the stretched sphere its own) lies on the frame, into
 // (x, y), with the rest of `out`. False when the point is on the far side
@@ -117,6 +124,15 @@ void body_point(const frame_navigation& n, double lon, double lat, double p[3], 
 // Whether the rings hide the body point p: a ring lies between it and the
 // observer, or between it and the Sun.
 bool rings_hide(const frame_navigation& n, const double p[3]);
+
+// How close to a ring or to the edge of its shadow, in frame pixels, a
+// sampled point may come: the bilinear sample reaches a pixel around it,
+// and the edge's own pixel is partly ring.
+constexpr double ring_margin_px = 1.5;
+
+// Whether the rings hide or shade the body point p, or do so within
+// ring_margin_px of (x, y), where the frame shows it.
+bool rings_near(const frame_navigation& n, const double p[3], double x, double y);
 
 // Whether frame point (x, y) shows a ring: in front of the globe or against
 // the sky (a ring behind the globe is hidden). Rings seen nearly edge-on are

@@ -44,29 +44,6 @@ struct limits {
     }
 };
 
-// How close to a ring or the edge of its shadow, in frame pixels, a point
-// may come: the sample reaches a pixel around it, and the edge's own pixel
-// is partly ring.
-constexpr double ring_margin_px = 1.5;
-
-// Whether the rings hide or shade the point, or do so within the margin
-// around where the frame shows it.
-bool near_rings(const frame_navigation& n, const double p[3], double x, double y)
-{
-    if (rings_hide(n, p)) return true;
-    // Eight directions at the margin and four half way: a ring's edge
-    // running past the point at a slant is not missed.
-    const double d = ring_margin_px, e = d * std::numbers::sqrt2 / 2, h = d / 2;
-    const double around[12][2] = {{d, 0},  {-d, 0},  {0, d}, {0, -d}, {e, e}, {e, -e},
-                                  {-e, e}, {-e, -e}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
-    for (const auto& o : around) {
-        if (ring_shows_at(n, x + o[0], y + o[1])) return true;
-        surface_point s;
-        if (frame_to_planet(n, x + o[0], y + o[1], s) && s.ring_shadow) return true;
-    }
-    return false;
-}
-
 template <class Sampler>
 void map_pixel(const body_map_setup& s, const limits& lim, const Sampler& sample,
                const map_point& m, uint16_t* px)
@@ -75,7 +52,7 @@ void map_pixel(const body_map_setup& s, const limits& lim, const Sampler& sample
     view_body_point(s.nav, m.p, m.normal, v);
     if (!(v.mu > 0) || !(v.mu0 > 0)) return;
     if (!lim.pass(v.disk_x, v.disk_y)) return;
-    if (s.nav.body.ring_outer > 0 && near_rings(s.nav, m.p, v.x, v.y)) return;
+    if (s.nav.body.ring_outer > 0 && rings_near(s.nav, m.p, v.x, v.y)) return;
     const double cl = (1 + s.beta) / (1 + s.beta * v.mu);
     if (sample(v.x, v.y, cl, px)) px[3] = Sampler::full;
 }

@@ -68,6 +68,16 @@ TEST(Navigation, PointsComeBackFromTheFrame)
                     EXPECT_LT(angle_gap(back.lon, lon), 1e-7) << lat << " " << lon;
                     EXPECT_NEAR(back.lat, lat, 1e-7) << lat << " " << lon;
                     EXPECT_NEAR(back.mu, there.mu, 1e-9);
+                    // The lean steps between the frame and the body point,
+                    // both ways: the same point, back at the same pixel.
+                    double p[3], normal[3];
+                    ASSERT_TRUE(frame_to_body(n, x, y, p, normal));
+                    for (int k = 0; k < 3; k++) EXPECT_EQ(p[k], back.p[k]);
+                    frame_view v;
+                    view_body_point(n, p, normal, v);
+                    EXPECT_NEAR(v.x, x, 1e-9);
+                    EXPECT_NEAR(v.y, y, 1e-9);
+                    EXPECT_NEAR(v.mu, there.mu, 1e-9);
                     seen++;
                 }
             EXPECT_GT(seen, 20) << g.cm << " " << g.b0;
