@@ -817,4 +817,93 @@ TEST(MeasureCommandLine, BadInputIsOneLineAndNoFile)
     EXPECT_NE(help.out.find("--backplanes OUT.fits"), std::string::npos);
 }
 
+TEST(MeasureFrame, AMirroredFrameIsFittedAsTheSkyShowsIt)
+{
+    const std::string dir = make_temp_dir();
+    spheroid::scene s = oblate_scene();
+    s.geo.b0_deg = -3;
+    s.geo.ds_deg = -2;
+    s.noise_sigma = 0;  // the noise is drawn for the file's pixels, not the sky's
+    std::string fitted[2];
+    double lon[2];
+    for (const bool mirrored : {false, true}) {
+        s.geo.mirror = mirrored;
+        const std::string frame = write_scene(dir + "/frame.png", s);
+        // One point of the sky, at its pixel of each file.
+        double x = s.geo.x + 90, y = s.geo.y - 40;
+        if (mirrored) x = s.geo.width - 1 - x;
+        const run_result r = measure(
+            joined(geometry_args(s.geo, "jupiter"), {"--json", frame, num(x) + "," + num(y)}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        fitted[mirrored] = json_field(r.out, "disk");
+        lon[mirrored] = json_field_number(r.out, "lon");
+    }
+    // The fit sees the same sky either way: the disk as the sky shows it.
+    for (const char* k : {"x", "y", "ra", "rp"})
+        EXPECT_NEAR(json_field_number(fitted[0], k), json_field_number(fitted[1], k), 1e-3) << k;
+    // Not at the mirror image of the centre, 3.6 px away.
+    EXPECT_NEAR(json_field_number(fitted[0], "x"), s.geo.x, 1.0);
+    EXPECT_NEAR(lon[0], lon[1], 1e-3);
+}
+
+TEST(MeasureFrame, SaturnsRingsInFrontAndTheirShadowAreToldAsTheRendererSeesThem)
+{
+    const std::string dir = make_temp_dir();
+    spheroid::scene s;
+    s.geo.width = 800;
+    s.geo.height = 600;
+    s.geo.x = 399.5;
+    s.geo.y = 299.5;
+    s.geo.ra = 150;
+    s.geo.body = *spheroid::planet_radii("saturn");
+    s.geo.b0_deg = -20;
+    s.geo.cm_deg = 120;
+    s.geo.pa_deg = 5;
+    s.geo.rings = true;
+    s.geo.sun_at_earth = false;
+    s.geo.ds_deg = 23;
+    s.geo.sun_lon_deg = 126;
+    s.tex.kind = spheroid::texture_kind::saturn;
+    const std::string frame = write_scene(dir + "/frame.png", s);
+    // Pixels whose whole neighbourhood holds one thing, by the renderer's truth.
+    const spheroid::geometry g = spheroid::make_geometry(s.geo);
+    struct wanted {
+        spheroid::holds what;
+        std::string pixel;
+    };
+    wanted cases[] = {{spheroid::holds::globe, ""},
+                      {spheroid::holds::ring_over_globe, ""},
+                      {spheroid::holds::globe_in_ring_shadow, ""},
+                      {spheroid::holds::ring_over_sky, ""}};
+    for (int y = 2; y < s.geo.height - 2; y += 3)
+        for (int x = 2; x < s.geo.width - 2; x += 3)
+            for (wanted& c : cases) {
+                if (!c.pixel.empty()) continue;
+                bool all = true;
+                for (int d = 0; d < 9 && all; d++)
+                    all = spheroid::truth_at(g, x + d % 3 - 1, y + d / 3 - 1).what == c.what;
+                if (all) c.pixel = std::to_string(x) + "," + std::to_string(y);
+            }
+    std::vector<std::string> pixels;
+    for (const wanted& c : cases) {
+        ASSERT_FALSE(c.pixel.empty()) << static_cast<int>(c.what);
+        pixels.push_back(c.pixel);
+    }
+    const run_result r = measure(
+        joined(joined(geometry_args(s.geo, "saturn"), {"--disk", disk_arg(s.geo), "--json", frame}),
+               pixels));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 4u);
+    const char* expected[4][3] = {{"true", "false", "false"},
+                                  {"true", "true", "false"},
+                                  {"true", "false", "true"},
+                                  {"false", "false", "false"}};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(json_field(lines[k], "on_disk"), expected[k][0]) << lines[k];
+        EXPECT_EQ(json_field(lines[k], "ring_in_front"), expected[k][1]) << lines[k];
+        EXPECT_EQ(json_field(lines[k], "ring_shadow"), expected[k][2]) << lines[k];
+    }
+}
+
 }  // namespace
