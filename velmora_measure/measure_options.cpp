@@ -226,8 +226,11 @@ measure_parse parse_measure_options(int argc, char** argv, measure_options& opt,
         opt.points.assign(r.arguments.begin() + 1, r.arguments.end());
     }
     if (opt.points.empty() && opt.list.empty() && opt.backplanes.empty()) {
-        if (r.arguments.empty()) return measure_parse::usage_error;
-        message = "Nothing to measure: give points X,Y, --list FILE or --backplanes OUT.fits.\n";
+        if (r.arguments.empty() && opt.map.empty()) return measure_parse::usage_error;
+        message =
+            opt.map.empty()
+                ? "Nothing to measure: give points X,Y, --list FILE or --backplanes OUT.fits.\n"
+                : "Nothing to measure: give the map's points X,Y or --list FILE.\n";
         return measure_parse::bad_value;
     }
     return measure_parse::run;

@@ -782,6 +782,8 @@ TEST(MeasureCommandLine, BadInputIsOneLineAndNoFile)
          "Option --frame goes with --map (the frame a map was made of).\n"},
         {joined(g, {frame}),
          "Nothing to measure: give points X,Y, --list FILE or --backplanes OUT.fits.\n"},
+        {{"--map", dir + "/map.png"},
+         "Nothing to measure: give the map's points X,Y or --list FILE.\n"},
         {{"--planet", "pluto", "--backplanes", out, frame},
          "Unknown planet pluto (must be mercury, venus, mars, jupiter or saturn).\n"},
         {{"--planet", "jupiter", "--backplanes", out, frame},
