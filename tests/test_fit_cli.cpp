@@ -10,6 +10,12 @@
 
 #include "render.h"
 #include "run_program.h"
+#ifdef VELMORA_MAP_BIN
+#include "ephemeris.h"
+#include "planet_constants.h"
+#include "time_scales.h"
+#include "utc_time.h"
+#endif
 
 namespace
 {
@@ -169,6 +175,16 @@ TEST(FitCli, FailuresSayWhyOnOneLineAndPrintNothingElse)
         {{"--bogus", good}, "--bogus"},
         {{"--json"}, "IMGFILE"},
         {{good, good}, "unexpected argument"},
+        {{"--sun-pa", "30", good}, "--sun-pa and --phase go together"},
+        {{"--sun-pa", "30", "--phase", "200", good}, "--phase must lie within 0...180"},
+        {{"--time", "2026-12-24T03:00", good}, "--time needs --planet"},
+        {{"--planet", "mars", "--sun-pa", "0", "--phase", "20", good}, "not both"},
+#ifdef VELMORA_MAP_BIN
+        {{"--planet", "pluto", good}, "pluto"},
+        {{"--planet", "jupiter", good}, "--time"},
+#else
+        {{"--planet", "jupiter", good}, "needs the ephemeris"},
+#endif
     };
     for (const auto& c : cases) {
         const run_result r = run_program(VELMORA_FIT_BIN, c.args);
@@ -176,6 +192,67 @@ TEST(FitCli, FailuresSayWhyOnOneLineAndPrintNothingElse)
         EXPECT_EQ(r.out, "") << c.says;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// A gibbous Mars: with the Sun's side given (by hand, or by the ephemeris at the frame's time)
+// its lit limb alone is fitted. The wrong side leaves only the terminator's side, which is
+// refused rather than fitted.
+TEST(FitCli, SunsSideFromTheOptionsOrTheEphemeris)
+{
+    const std::string dir = make_temp_dir();
+    render::disk_scene s;
+    s.width = 420;
+    s.height = 400;
+    s.xc = 209.6;
+    s.yc = 201.3;
+    s.ra = s.rp = 160;
+    s.sky = 8;
+    s.blur_sigma = 1.5;
+    s.noise_sigma = 1.5;
+    s.cm_deg = 120;
+    s.b0_deg = -15;
+    s.posangle_deg = 25;
+    s.phase_deg = 38;
+    const std::string img = dir + "/gibbous.ppm";
+    ASSERT_TRUE(render::write_ppm_file(img, s.width, s.height, render::render_disk(s)));
+    // The bright limb: the east end of the equator, 90 degrees clockwise from the pole.
+    const std::string bright = std::to_string(s.posangle_deg - 90);
+    struct run {
+        std::vector<std::string> args;
+        bool fits;
+    };
+    std::vector<run> runs = {
+        {{"--sun-pa", bright, "--phase", "38", img}, true},
+        {{"--sun-pa", std::to_string(s.posangle_deg + 90), "--phase", "38", img}, false}};
+#ifdef VELMORA_MAP_BIN
+    // Mars on 2026-11-01 at 00:00 UTC, north up: the ephemeris' geometry rendered.
+    const ephem::ephemeris e = ephem::compute_ephemeris(
+        *ephem::find_planet("mars"),
+        *ephem::to_time_scales(*ephem::parse_utc_time("2026-11-01T00:00")));
+    render::disk_scene m = s;
+    m.cm_deg = e.cm;
+    m.b0_deg = e.b0;
+    m.posangle_deg = e.p;
+    m.sun_at_point = true;
+    m.sun_lat_deg = e.ds;
+    m.sun_west_lon_deg = e.subsolar_lon;
+    const std::string mars = dir + "/mars.ppm";
+    ASSERT_TRUE(render::write_ppm_file(mars, m.width, m.height, render::render_disk(m)));
+    runs.push_back({{"--planet", "mars", "--time", "2026-11-01T00:00", mars}, true});
+#endif
+    for (const run& r : runs) {
+        const run_result out = run_program(VELMORA_FIT_BIN, r.args);
+        SCOPED_TRACE(r.args[1]);
+        if (!r.fits) {
+            EXPECT_EQ(out.status, 1);
+            continue;
+        }
+        ASSERT_EQ(out.status, 0) << out.err;
+        const std::vector<double> v = numbers_in(out.out);
+        ASSERT_GE(v.size(), 4u);
+        EXPECT_LT(std::hypot(v[0] - s.xc, v[1] - s.yc), 0.25);
+        EXPECT_NEAR(v[2], s.ra, 0.25);
     }
 }
 

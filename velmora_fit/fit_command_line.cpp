@@ -1,5 +1,9 @@
 #include "fit_command_line.h"
 
+#include <cmath>
+
+#include "angles.h"
+
 namespace
 {
 
@@ -48,6 +52,36 @@ std::vector<cli_option> fit_option_table(fit_command_line& cl)
          .range = {0, 255},
          .range_text = "0...255",
          .target = &cl.ithr},
+        {.name = "--sun-pa",
+         .kind = k::number,
+         .value = "DEG",
+         .help = "the Sun's side: the direction of the bright limb on the frame,\n"
+                 "counterclockwise from up (with --phase)",
+         .target = &cl.sun_pa},
+        {.name = "--phase",
+         .kind = k::number,
+         .value = "DEG",
+         .help = "the phase angle, 0...180 (with --sun-pa)",
+         .range = {0, 180},
+         .range_text = "0...180",
+         .target = &cl.phase},
+        {.name = "--planet",
+         .kind = k::text,
+         .value = "NAME",
+         .help = "the Sun's side from the ephemeris at the frame's time (--time, the\n"
+                 "FITS header or the file name)",
+         .target = &cl.planet},
+        {.name = "--time",
+         .kind = k::text,
+         .value = "UTC",
+         .help = "the frame's time, YYYY-MM-DDTHH:MM[:SS], with --planet",
+         .target = &cl.time},
+        {.name = "--north",
+         .kind = k::number,
+         .value = "DEG",
+         .help = "celestial north on the frame, counterclockwise from up, with --planet\n"
+                 "(default 0)",
+         .target = &cl.north},
         {.name = "--help", .kind = k::help, .alias = "-h"},
     };
 }
@@ -66,6 +100,18 @@ fit_parse parse_fit_command_line(int argc, char** argv, fit_command_line& cl, st
         return fit_parse::refused;
     }
     cl.image = r.arguments[0];
+    if (cl.sun_pa.has_value() != cl.phase.has_value()) {
+        error = "velmora_fit: --sun-pa and --phase go together\n";
+        return fit_parse::refused;
+    }
+    if (cl.planet.empty() && !cl.time.empty()) {
+        error = "velmora_fit: --time needs --planet\n";
+        return fit_parse::refused;
+    }
+    if (!cl.planet.empty() && cl.sun_pa) {
+        error = "velmora_fit: give the Sun by --sun-pa and --phase or by --planet, not both\n";
+        return fit_parse::refused;
+    }
     return fit_parse::run;
 }
 
@@ -78,6 +124,13 @@ fit_options fit_options_of(const fit_command_line& cl)
     o.flattening = cl.flattening.value_or(0);
     o.ithr_given = cl.ithr.has_value();
     o.ithr = cl.ithr.value_or(0);
+    if (cl.sun_pa) {
+        // The bright limb at the position angle on the frame: (-sin, -cos) in x right, y down.
+        const double across = std::sin(*cl.phase * deg);
+        o.sun_dx = -std::sin(*cl.sun_pa * deg) * across;
+        o.sun_dy = -std::cos(*cl.sun_pa * deg) * across;
+        o.sun_dz = std::cos(*cl.phase * deg);
+    }
     return o;
 }
 
@@ -92,7 +145,8 @@ std::string fit_usage_text()
 {
     fit_command_line cl;
     return "usage: velmora_fit [--json] [--for velmora|velmora_phase] [--pa DEG] [--flattening F]\n"
-           "                   [--ithr N] IMGFILE\n"
+           "                   [--ithr N] [--sun-pa DEG --phase DEG | --planet NAME [--time UTC]\n"
+           "                   [--north DEG]] IMGFILE\n"
            "Fits the planet's limb in IMGFILE (PPM, PGM, PNG, TIFF, FITS or JPEG) and prints the "
            "disk's centre, radii, position angle,\n"
            "sky level, RMS residual and the limb points for the mapping programs.\n" +

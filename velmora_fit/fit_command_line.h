@@ -13,6 +13,9 @@ enum class fit_output { text, json, velmora, velmora_phase };
 
 struct fit_command_line {
     std::optional<double> pa, flattening, ithr;
+    std::optional<double> sun_pa, phase;  // degrees: the bright limb's direction, the phase angle
+    std::string planet, time;             // the Sun from the ephemeris at the frame's time
+    double north = 0;                     // celestial north on the frame, with --planet
     bool json = false;
     int for_program = -1;  // place in "velmora|velmora_phase"; -1: not given
     std::string image;
@@ -27,7 +30,8 @@ enum class fit_parse { run, help, refused };
 fit_parse parse_fit_command_line(int argc, char** argv, fit_command_line& cl, std::string& error);
 
 // What the command line asks of the fit, and the output it asks for (--for
-// over --json).
+// over --json). The Sun of --sun-pa and --phase is set; that of --planet is
+// the ephemeris' (fit_sun.h).
 fit_options fit_options_of(const fit_command_line& cl);
 fit_output output_of(const fit_command_line& cl);
 

@@ -7,6 +7,7 @@
 #include "angles.h"
 #include "fit_command_line.h"
 #include "fit_disk.h"
+#include "fit_sun.h"
 #include "json_text.h"
 #include "read_image.h"
 #include "resource_guard.h"
@@ -89,10 +90,18 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "velmora_fit: %s", error.c_str());
         return 1;
     }
+    fit_options o = fit_options_of(cl);
+    if (!sun_from_ephemeris(cl, f, o, error)) {
+        std::fputs(error.c_str(), stderr);
+        return 1;
+    }
     disk_fit d;
-    const fit_status s = fit_disk(f, fit_options_of(cl), d);
+    const fit_status s = fit_disk(f, o, d);
     if (s != fit_status::ok) {
-        std::fprintf(stderr, "velmora_fit: %s: %s\n", cl.image.c_str(), fit_failure_text(s));
+        std::fprintf(stderr, "velmora_fit: %s: %s%s\n", cl.image.c_str(), fit_failure_text(s),
+                     s == fit_status::phase_unknown
+                         ? " (give --sun-pa and --phase, or --planet and the time)"
+                         : "");
         return 1;
     }
     const limb_set l = limb_of(d);

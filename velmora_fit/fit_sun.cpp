@@ -1,0 +1,43 @@
+#include "fit_sun.h"
+
+#include <cmath>
+
+#include "angles.h"
+
+#ifdef VELMORA_FIT_EPHEMERIS
+#include "view_direction.h"
+#include "resolve_observation.h"
+#endif
+
+bool sun_from_ephemeris(const fit_command_line& cl, const frame& f, fit_options& o,
+                        std::string& message)
+{
+    if (cl.planet.empty()) return true;
+#ifdef VELMORA_FIT_EPHEMERIS
+    observation_request request;
+    request.planet = cl.planet;
+    request.time = cl.time;
+    request.pa = cl.pa;
+    request.north = cl.north;
+    observation g;
+    if (!resolve_observation(request, {cl.image, f.date_obs, f.exptime}, g, message)) {
+        message = "velmora_fit: " + message;
+        return false;
+    }
+    if (!g.sun) return true;
+    // The Sun in the planet's viewer frame (x east, y north, z to us), then on the frame, as
+    // velmora_map works it out.
+    double s[3];
+    view_direction(g.cm, g.b0 * deg_to_rad, g.sun->lat, g.sun->lon, s);
+    const double pa = g.pa * deg_to_rad;
+    o.sun_dx = s[0] * std::cos(pa) - s[1] * std::sin(pa);
+    o.sun_dy = -s[0] * std::sin(pa) - s[1] * std::cos(pa);
+    o.sun_dz = s[2];
+    return true;
+#else
+    (void)f;
+    (void)o;
+    message = "velmora_fit: --planet needs the ephemeris, and this build has none (liberfa-dev)\n";
+    return false;
+#endif
+}
