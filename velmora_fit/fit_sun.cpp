@@ -5,8 +5,8 @@
 #include "angles.h"
 
 #ifdef VELMORA_FIT_EPHEMERIS
-#include "view_direction.h"
 #include "resolve_observation.h"
+#include "view_direction.h"
 #endif
 
 bool sun_from_ephemeris(const fit_command_line& cl, const frame& f, fit_options& o,
