@@ -44,6 +44,32 @@ struct limits {
     }
 };
 
+// The frame at full precision, each channel times its factor, rounded to
+// the map's depth and clamped.
+template <int Depth>
+struct law_sampler {
+    const frame& f;
+    static constexpr uint16_t full = Depth == 16 ? 65535 : 255;
+    static constexpr bool per_channel = true;
+    bool operator()(double x, double y, const double factor[3], uint16_t* out) const
+    {
+        uint16_t s[3];
+        if (!frame_bilinear(f, x, y, s)) return false;
+        for (int k = 0; k < 3; k++) {
+            const double v = s[k] * factor[k] * (full / 65535.0) + 0.5;
+            out[k] = v >= full ? full : static_cast<uint16_t>(v);
+        }
+        return true;
+    }
+};
+
+template <class Sampler>
+constexpr bool corrects_per_channel()
+{
+    if constexpr (requires { Sampler::per_channel; }) return Sampler::per_channel;
+    return false;
+}
+
 template <class Sampler>
 void map_pixel(const body_map_setup& s, const limits& lim, const Sampler& sample,
                const map_point& m, uint16_t* px)
@@ -53,8 +79,14 @@ void map_pixel(const body_map_setup& s, const limits& lim, const Sampler& sample
     if (!(v.mu > 0) || !(v.mu0 > 0)) return;
     if (!lim.pass(v.disk_x, v.disk_y)) return;
     if (s.nav.body.ring_outer > 0 && rings_near(s.nav, m.p, v.x, v.y)) return;
-    const double cl = (1 + s.beta) / (1 + s.beta * v.mu);
-    if (sample(v.x, v.y, cl, px)) px[3] = Sampler::full;
+    if constexpr (corrects_per_channel<Sampler>()) {
+        double factor[3];
+        if (!carry_factors(s.law, v.mu, v.mu0, 1, 1, factor)) return;
+        if (sample(v.x, v.y, factor, px)) px[3] = Sampler::full;
+    } else {
+        const double cl = (1 + s.beta) / (1 + s.beta * v.mu);
+        if (sample(v.x, v.y, cl, px)) px[3] = Sampler::full;
+    }
 }
 
 template <class Sampler>
@@ -127,4 +159,10 @@ rgba_map project_body16(const body_map_setup& s, const frame& f, int threads)
 rgba_map project_body8(const body_map_setup& s, const rgb_image& img, int threads)
 {
     return project(s, sampler8{img}, 8, threads);
+}
+
+rgba_map project_body_law(const body_map_setup& s, const frame& f, int depth, int threads)
+{
+    return depth == 16 ? project(s, law_sampler<16>{f}, 16, threads)
+                       : project(s, law_sampler<8>{f}, 8, threads);
 }

@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "map_layout.h"
 #include "navigation.h"
+#include "photometric_law.h"
 #include "project_frame.h"
 #include "rgb_image.h"
 #include "spheroid.h"
@@ -19,6 +20,9 @@ struct body_map_setup {
     frame_navigation nav;                             // spheroid navigation of the frame
     double delta_deg = 80;  // angular range on the disk, as the classic maps limit it
     double beta = 0;        // classic limb darkening (1 + beta mu) / (1 + beta), divided out
+    // Minnaert's law, divided out in each channel (project_body_law), where
+    // mu and mu0 are both at least its floor; below, no data.
+    photometric_law law;
     bool pole_mark = false;
 };
 
@@ -28,3 +32,10 @@ rgba_map project_body16(const body_map_setup& s, const frame& f, int threads);
 
 // 8-bit map of the classic 8-bit store.
 rgba_map project_body8(const body_map_setup& s, const rgb_image& img, int threads);
+
+// The map of the frame corrected by s.law (Minnaert's): each sample, read
+// at full precision, divided by the law at its (mu, mu0) per channel, so
+// that the map holds the brightness the surface has at mu = mu0 = 1 (the
+// disk centre at zero phase keeps its own), rounded to the map's depth (8
+// or 16 bits) and clamped at full scale.
+rgba_map project_body_law(const body_map_setup& s, const frame& f, int depth, int threads);

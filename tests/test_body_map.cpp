@@ -247,9 +247,9 @@ TEST(BodyMap, SaturnsRingsAndTheirShadowAreNoData)
         char b0[32];
         std::snprintf(b0, sizeof b0, "%.17g", rc.b0);
         const std::string map = dir + "/saturn_map.png";
-        const run_result r =
-            run_program(VELMORA_MAP_BIN, {"--planet", "saturn", "--cm", "30", "--b0", b0, "--pa",
-                                          "8", "--sun", sun, "--gpp", "0.5", frame, map});
+        const run_result r = run_program(
+            VELMORA_MAP_BIN, {"--planet", "saturn", "--cm", "30", "--b0", b0, "--pa", "8", "--sun",
+                              sun, "--gpp", "0.5", "--photometry", "none", frame, map});
         ASSERT_EQ(r.status, 0) << r.err;
         map_metadata record;
         std::string why;

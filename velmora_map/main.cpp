@@ -13,6 +13,7 @@
 #include "angles.h"
 #include "find_disk.h"
 #include "frame.h"
+#include "frame_law_fit.h"
 #include "json_text.h"
 #include "map_metadata.h"
 #include "map_options.h"
@@ -91,9 +92,69 @@ double default_gpp(double ra)
     return 360 / n;
 }
 
+// The law the map divides out, and the sidecar's record of it.
+struct map_photometry {
+    photometric_law law;
+    photometry_record record;
+};
+
+// --beta: the classic law; --photometry as asked; by default Minnaert's law
+// fitted to the frame when the planet and the Sun are known (--planet with
+// the frame's time, or --sun), none otherwise.
+bool choose_photometry(const map_options& opt, const observation& g, const frame& f,
+                       const located_disk& disk, int threads, map_photometry& out,
+                       std::string& message)
+{
+    out = map_photometry{};
+    if (opt.beta_given) {
+        out.law.kind = out.record.law = law_kind::linear;
+        out.law.beta = out.record.beta = opt.beta;
+        return true;
+    }
+    photometry_request r;
+    if (opt.photometry_given) {
+        r = opt.photometry;
+    } else if (g.planet.empty() || !g.sun) {
+        r.kind = law_kind::none;
+        r.fit = false;
+    }
+    if (r.kind == law_kind::none) return true;
+    if (!g.sun) {
+        message = "Photometry " + photometry_request_text(r) +
+                  " needs the Sun's direction: give --planet with the frame's time, or "
+                  "--sun LON,LAT (--photometry none maps without a law).\n";
+        return false;
+    }
+    out.law.kind = out.record.law = law_kind::minnaert;
+    if (!r.fit) {
+        for (int c = 0; c < 3; c++) out.law.k[c] = out.record.k[c] = r.k[c];
+        return true;
+    }
+    const frame_navigation n =
+        make_navigation(disk.disk, g, planet_body(g.planet, disk.disk, g.b0));
+    frame_law_rules rules;
+    rules.banded = banded_planet(g.planet);
+    rules.threads = threads;
+    const frame_law_fit fit = fit_frame_law(f, n, rules);
+    if (fit.status != law_fit_status::ok) {
+        message = "Photometry of " + opt.imgfile + " can't be fitted: " + fit.reason +
+                  "; give --photometry minnaert:K with a k of your own, or --photometry none.\n";
+        return false;
+    }
+    out.law = fitted_law(fit);
+    out.record.fitted = true;
+    for (int c = 0; c < 3; c++) {
+        out.record.k[c] = fit.channel[c].k;
+        out.record.k_error[c] = fit.channel[c].k_error;
+        out.record.a[c] = fit.channel[c].a;
+    }
+    return true;
+}
+
 // What the sidecar records of the run.
 map_metadata record_of(const map_options& opt, const observation& g, const located_disk& d,
-                       const body_model& body, double gpp, int width, int height, int depth)
+                       const body_model& body, const photometry_record& photometry, double gpp,
+                       int width, int height, int depth)
 {
     map_metadata m;
     m.planet = g.planet;
@@ -114,6 +175,7 @@ map_metadata record_of(const map_options& opt, const observation& g, const locat
     m.width = width;
     m.height = height;
     m.depth = depth;
+    m.photometry = photometry;
     m.version = "velmora_map " VELMORA_VERSION;
     return m;
 }
@@ -186,23 +248,34 @@ int run(run_context& ctx)
     int threads = opt.threads;
     if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
     if (threads < 1) threads = 1;
+    map_photometry photometry;
+    if (!choose_photometry(opt, g, f, disk, threads, photometry, message))
+        return fail(ctx, message);
+    const bool minnaert = photometry.law.kind == law_kind::minnaert;
     // The body the map's rows stand on: the classic stretched sphere, or the
     // spheroid (for a round one the classic projection is the same map).
+    // Minnaert's law is divided out on the body's own path, either way.
     const body_model body = planet_body(g.planet, disk.disk, g.b0);
+    const bool classic_latitude = opt.frame.latitude == latitude_kind::classic;
     const bool classic =
-        opt.frame.latitude == latitude_kind::classic ||
-        (body.flattening == 0 && body.ring_outer == 0 && disk.disk.rp == disk.disk.ra);
+        !minnaert && (classic_latitude || (body.flattening == 0 && body.ring_outer == 0 &&
+                                           disk.disk.rp == disk.disk.ra));
     body_map_setup setup;
     if (!classic) {
+        body_model shape = body;
+        if (classic_latitude) shape.shape = body_shape::stretched_sphere;
         setup.grid = make_map_grid(opt.projection, gpp, opt.min_lat);
         setup.latitude = opt.frame.latitude;
-        setup.nav = make_navigation(disk.disk, g, body);
+        setup.nav = make_navigation(disk.disk, g, shape);
         setup.delta_deg = opt.delta;
         setup.beta = opt.beta;
+        setup.law = photometry.law;
         setup.pole_mark = opt.pole_mark;
     }
     rgba_map map;
-    if (depth == 16) {
+    if (minnaert) {
+        map = project_body_law(setup, f, depth, threads);
+    } else if (depth == 16) {
         map = classic ? project_frame16(view, f, width, height, threads)
                       : project_body16(setup, f, threads);
     } else {
@@ -218,8 +291,8 @@ int run(run_context& ctx)
     if (map.width == 0) return fail(ctx, "Memory allocation failed.\n");
     f = frame{};  // what is written from here on is in the map: the frame's memory goes back
 
-    json_members members =
-        metadata_members(record_of(opt, g, disk, body, gpp, width, height, depth));
+    json_members members = metadata_members(
+        record_of(opt, g, disk, body, photometry.record, gpp, width, height, depth));
     const std::string sidecar_text = json_object(members) + "\n";
     if (!write_map_file(opt.mapfile, opt.format, map, threads, message)) return fail(ctx, message);
     if (!write_text_file(sidecar, sidecar_text, message)) {
@@ -235,6 +308,12 @@ int run(run_context& ctx)
     } else {
         std::printf("Map written to %s (%d x %d, CM %.2f, B0 %.2f, pa %.2f)\n", opt.mapfile.c_str(),
                     width, height, g.cm, g.b0, g.pa);
+        const photometry_record& p = photometry.record;
+        if (p.law == law_kind::minnaert && p.fitted)
+            std::printf("Minnaert k %.3f %.3f %.3f (+- %.3f %.3f %.3f), fitted\n", p.k[0], p.k[1],
+                        p.k[2], p.k_error[0], p.k_error[1], p.k_error[2]);
+        else if (p.law == law_kind::minnaert)
+            std::printf("Minnaert k %.3f %.3f %.3f, given\n", p.k[0], p.k[1], p.k[2]);
     }
     return 0;
 }

@@ -35,6 +35,13 @@ bool extension_format(const std::string& path, map_format& format)
     return false;
 }
 
+bool photometry_value(std::string_view text)
+{
+    photometry_request r;
+    std::string why;
+    return parse_photometry_request(std::string(text), r, why);
+}
+
 const option_messages map_messages = {
     .unknown = "Unknown option {name} (see --help).\n",
     .invalid = "{what} {name} {value} is invalid (must be {range}).\n",
@@ -83,15 +90,24 @@ std::vector<cli_option> map_option_table(map_options& opt, map_option_words& wor
          .what = "Angular range",
          .range_text = "in range 0...90",
          .target = &opt.delta},
+        {.name = "--photometry",
+         .kind = k::text,
+         .value = "LAW",
+         .help = "minnaert (k fitted per channel; the default when the planet is\n"
+                 "known), minnaert:K or minnaert:KR,KG,KB (k given), or none (the\n"
+                 "default otherwise): the law divided out of the map",
+         .accept = photometry_value,
+         .what = "Photometry",
+         .range_text = "none, minnaert, minnaert:K or minnaert:KR,KG,KB with 0 < K <= 3",
+         .target = &words.photometry},
         {.name = "--beta",
          .kind = k::number,
          .value = "B",
-         .fallback = "0",
-         .help = "limb darkening coefficient",
+         .help = "the classic law's limb darkening coefficient instead of --photometry",
          .range = {0, 1e6},
          .what = "Limb darkening coefficient",
          .range_text = "0 or more",
-         .target = &opt.beta},
+         .target = &words.beta},
         {.name = "--pole-mark", .help = "mark the pole of a polar map", .target = &opt.pole_mark},
         {.name = "--depth",
          .kind = k::choice,
@@ -146,6 +162,18 @@ parse_outcome parse_map_options(int argc, char** argv, map_options& opt, std::st
     opt.mapfile = r.arguments[1];
     if (!extension_format(opt.mapfile, opt.format)) {
         message = "Map file " + opt.mapfile + " is refused (its name must end in .png or .ppm).\n";
+        return parse_outcome::bad_value;
+    }
+    opt.beta = words.beta.value_or(0);
+    opt.beta_given = words.beta.has_value();
+    if (!words.photometry.empty()) {
+        std::string why;
+        parse_photometry_request(words.photometry, opt.photometry, why);
+        opt.photometry_given = true;
+    }
+    if (opt.beta_given && opt.photometry_given) {
+        message =
+            "Options --beta and --photometry exclude each other: --beta keeps the classic law.\n";
         return parse_outcome::bad_value;
     }
     if (opt.format == map_format::ppm && opt.depth == 16) {

@@ -9,6 +9,7 @@
 #include "long_options.h"
 #include "map_layout.h"
 #include "observation.h"
+#include "photometric_law.h"
 #include "spheroid.h"
 
 enum class map_format { png, ppm };
@@ -24,6 +25,9 @@ struct map_options {
     std::optional<double> gpp;
     double delta = 80;
     double beta = 0;
+    bool beta_given = false;        // --beta: the classic law
+    photometry_request photometry;  // --photometry
+    bool photometry_given = false;
     bool pole_mark = false;
     int depth = 0;  // 0: the input's depth
 
@@ -34,7 +38,8 @@ struct map_options {
 
 // What the command line gives in another form than map_options holds it.
 struct map_option_words {
-    std::string projection, depth;
+    std::string projection, depth, photometry;
+    std::optional<double> beta;
 };
 
 // The options, their values going to opt and words.

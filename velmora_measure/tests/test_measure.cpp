@@ -528,8 +528,8 @@ TEST(MeasureSpot, FrameAndMapOfItGiveOnePosition)
 
     // On the map of the frame.
     const std::string map = dir + "/map.png";
-    const run_result mapped =
-        run_program(VELMORA_MAP_BIN, joined(geometry, {"--gpp", "0.1", frame, map}));
+    const run_result mapped = run_program(
+        VELMORA_MAP_BIN, joined(geometry, {"--gpp", "0.1", "--photometry", "none", frame, map}));
     ASSERT_EQ(mapped.status, 0) << mapped.err;
     map_raster m;
     ASSERT_TRUE(read_map_image(map.c_str(), m, message)) << message;
