@@ -45,7 +45,7 @@ int polar_centre(const map_grid& g)
 
 double longitude_0_360(double lon)
 {
-    double l = std::fmod(lon, 360.0);
+    double l = std::fmod(lon, 360.0) + 0.0;  // + 0.0: -0 becomes 0
     if (l < 0) l += 360.0;
     if (l >= 360.0) l = 0.0;
     return l;

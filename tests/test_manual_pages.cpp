@@ -102,8 +102,7 @@ std::vector<program_page> programs()
         {"velmora_measure",
          [] {
              measure_options opt;
-             measure_option_words words;
-             return names_of(measure_option_table(opt, words));
+             return names_of(measure_option_table(opt));
          }},
         {"velmora_mosaic",
          [] {

@@ -85,6 +85,17 @@ TEST(MapLayout, RoundTripOverWholeGrids)
     }
 }
 
+TEST(MapLayout, LongitudesComeInto0To360WithoutANegativeZero)
+{
+    for (const double lon : {-0.0, 0.0, 360.0, -360.0, 720.0}) {
+        EXPECT_EQ(longitude_0_360(lon), 0.0) << lon;
+        EXPECT_FALSE(std::signbit(longitude_0_360(lon))) << lon;
+    }
+    EXPECT_EQ(longitude_0_360(-90), 270);
+    EXPECT_EQ(longitude_0_360(450), 90);
+    EXPECT_LT(longitude_0_360(-1e-17), 360.0);
+}
+
 TEST(MapLayout, NamesReadBackAndOthersAreRefused)
 {
     for (const map_layout layout : {map_layout::equatorial, map_layout::north, map_layout::south})

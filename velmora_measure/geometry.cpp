@@ -11,20 +11,6 @@
 #include "time_scales.h"
 #include "utc_time.h"
 
-observation_request request_of(const measure_options& opt)
-{
-    observation_request r;
-    r.planet = opt.planet;
-    r.time = opt.time;
-    r.system = opt.system;
-    r.cm = opt.cm;
-    r.b0 = opt.b0;
-    r.pa = opt.pa;
-    r.sun = opt.sun;
-    r.north = opt.north;
-    return r;
-}
-
 namespace
 {
 
@@ -83,26 +69,22 @@ bool frame_geometry(const measure_options& opt, frame& f, measure_geometry& g,
                     std::vector<std::string>& warnings, std::string& message)
 {
     g = measure_geometry{};
-    const observation_request request = request_of(opt);
+    const observation_request& request = opt.geometry.request;
     const frame_clock clock{opt.frame, f.date_obs, f.exptime};
     if (!resolve_observation(request, clock, g.view, message)) return false;
 
-    disk_request wanted;
-    wanted.image = opt.frame;
-    if (opt.disk) wanted.given = frame_disk{opt.disk->x, opt.disk->y, opt.disk->ra, opt.disk->rp};
-    wanted.rp_given = opt.disk && opt.disk->rp_given;
-    wanted.ithr = opt.ithr;
+    const disk_request wanted = disk_request_of(opt.geometry, opt.frame);
     // The fit reads the frame as the sky shows it; a given disk reads nothing.
-    if (opt.flip && !opt.disk) mirror(f);
+    if (opt.geometry.flip && !opt.geometry.disk) mirror(f);
     located_disk disk;
     if (!find_disk(f, g.view, wanted, disk, message)) return false;
     warnings = disk.warnings;
     g.disk = disk.disk;
     g.disk_fitted = disk.fitted;
     g.disk_rms = disk.rms;
-    g.latitude = opt.latitude;
+    g.latitude = opt.geometry.latitude;
     g.nav = make_navigation(g.disk, g.view, body_of(g, std::nullopt));
-    g.flip = opt.flip;
+    g.flip = opt.geometry.flip;
     g.width = f.width;
     g.height = f.height;
 

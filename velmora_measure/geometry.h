@@ -12,7 +12,6 @@
 #include "resolve_observation.h"
 
 // What the command line asks of the observation.
-observation_request request_of(const measure_options& opt);
 
 // The frame's observation (resolve_observation), its disk (find_disk, on the
 // frame mirrored back under --flip: `f` is mirrored in place when the disk

@@ -61,7 +61,7 @@ bool gather_points(const measure_options& opt, std::vector<point_request>& point
 int run_frame(const measure_options& opt, const std::vector<point_request>& points)
 {
     std::string message;
-    if (!check_observation_request(request_of(opt), message)) return fail(opt, message);
+    if (!check_observation_request(opt.geometry.request, message)) return fail(opt, message);
     if (!opt.backplanes.empty() && same_file(opt.frame.c_str(), opt.backplanes.c_str()))
         return fail(opt, "Backplanes file " + opt.backplanes + " would overwrite the frame " +
                              opt.frame + ".\n");

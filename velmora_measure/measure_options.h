@@ -7,28 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "frame_options.h"
 #include "long_options.h"
 #include "observation.h"
 #include "spheroid.h"
 
-struct given_disk {
-    double x = 0, y = 0, ra = 0, rp = 0;
-    bool rp_given = false;
-};
-
 struct measure_options {
     // The geometry, as velmora_map reads it.
-    std::string planet;            // empty: none given
-    std::string time;              // empty: taken from the frame
-    std::string system;            // empty: the planet's default
-    std::optional<double> cm, b0;  // degrees
-    std::optional<sun_point> sun;
-    double north = 0;
-    std::optional<double> pa;
-    bool flip = false;
-    std::optional<given_disk> disk;
-    std::optional<double> ithr;
-    latitude_kind latitude = latitude_kind::graphic;
+    frame_options geometry;
 
     // What to measure.
     std::string frame;                // FRAME (not with --map)
@@ -43,13 +29,8 @@ struct measure_options {
 };
 
 // What the command line gives in another form than measure_options holds it.
-struct measure_option_words {
-    std::vector<double> sun, disk;
-    std::string latitude;
-};
-
-// The options, their values going to opt and words.
-std::vector<cli_option> measure_option_table(measure_options& opt, measure_option_words& words);
+// The options, their values going to opt.
+std::vector<cli_option> measure_option_table(measure_options& opt);
 
 enum class measure_parse { run, usage_error, help, bad_value };
 
