@@ -230,8 +230,13 @@ double visible_fraction(const ellipse& e, int w, int h)
     return static_cast<double>(in) / n;
 }
 
-// Fraction of 5-degree sectors around the centre that hold a point used by the fit.
-double sector_coverage(const std::vector<point2>& pts, const outline_fit& f)
+// The 5-degree sectors around the centre that hold a point used by the fit: their fraction,
+// and the widest run of empty ones, degrees.
+struct coverage {
+    double fraction = 0, widest_gap = 360;
+};
+
+coverage sector_coverage(const std::vector<point2>& pts, const outline_fit& f)
 {
     constexpr int sectors = 72;
     std::vector<char> hit(sectors, 0);
@@ -241,9 +246,16 @@ double sector_coverage(const std::vector<point2>& pts, const outline_fit& f)
         if (a < 0) a += 2 * pi;
         hit[std::min(sectors - 1, static_cast<int>(a / (2 * pi) * sectors))] = 1;
     }
-    int n = 0;
-    for (char c : hit) n += c;
-    return static_cast<double>(n) / sectors;
+    coverage c;
+    int n = 0, run = 0, widest = 0;
+    for (char h : hit) n += h;
+    for (int k = 0; k < 2 * sectors && n > 0; ++k) {
+        run = hit[k % sectors] ? 0 : run + 1;
+        widest = std::max(widest, run);
+    }
+    c.fraction = static_cast<double>(n) / sectors;
+    c.widest_gap = n > 0 ? widest * 360.0 / sectors : 360;
+    return c;
 }
 
 double normalized_pa_deg(double pa_rad)
@@ -287,7 +299,11 @@ fit_status outline_checks(const chosen_fit& c, const std::vector<point2>& pts, c
     // The outline of a ringed planet, its shape fixed, is held by the arcs
     // clear of the rings at both poles.
     const double least_coverage = o.start_ra > 0 && o.pa_given && o.flattening_given ? 0.1 : 0.25;
-    if (sector_coverage(pts, fit) < least_coverage) return fit_status::too_little_limb;
+    // Short arcs refused; arcs all around (a frame cropped close to the disk leaves its limb
+    // measurable between the sides) fitted.
+    const coverage cover = sector_coverage(pts, fit);
+    if (cover.fraction < least_coverage && cover.widest_gap > 150)
+        return fit_status::too_little_limb;
     // A short arc (a thin crescent) leaves the centre uncertain, and in the blur its edge
     // lies elsewhere than on a full limb: no fit rather than a wrong one.
     if (fit.centre_sigma > 0.08) return fit_status::too_little_limb;
@@ -319,7 +335,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     if (f.width < 8 || f.height < 8 ||
         f.rgb.size() != static_cast<std::size_t>(f.width) * f.height * 3)
         return fit_status::no_disk;
-    const sky_model sky = estimate_sky(f);
+    sky_model sky = estimate_sky(f);
     coarse_disk coarse;
     const coarse_status cs = find_coarse_disk(f, sky, o.ithr_given ? o.ithr * 257 : -1, coarse);
     if (cs == coarse_status::no_disk) return fit_status::no_disk;
@@ -354,6 +370,10 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     const chosen_fit fit1 = fit_model(first_p, start, o, tol, width1);
     if (!fit1.fit.ok) return fit_status::not_a_disk;
 
+    // The sky where it is, now that the limb is near: all the frame outside the outline, a
+    // faded border of a stack left out; the limb points next to that border too.
+    sky = sky_around(f, fit1.fit.e, 3 * width1 + 6, sky);
+
     // Second pass: many rays, a narrow window around the first outline.
     plan.guide = fit1.fit.e;
     plan.half_window = 6 + 3.5 * width1;
@@ -362,7 +382,10 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     plan.limb_width = width1;
     plan.across = 1 + 2 * std::clamp(static_cast<int>(pi * r1 / plan.rays), 0, 4);
     plan.keep_profiles = true;
-    const std::vector<limb_point> seen = unskipped(find_limb_points(f, sky, plan), o);
+    std::vector<limb_point> seen = unskipped(find_limb_points(f, sky, plan), o);
+    std::erase_if(seen, [&](const limb_point& p) {
+        return near_faded_edge(sky, f.width, f.height, p.p.x, p.p.y, 3 * width1 + 2);
+    });
     const double sky_there = sky_at(sky, fit1.fit.e.x, fit1.fit.e.y);
     const std::vector<limb_point> banded = without_thin_bands(seen);
     std::vector<limb_point> second =
@@ -392,8 +415,13 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     edge_model full;  // the model of a full disk, when it has been fitted
     if (!sun.known) {
         const double r2 = 0.5 * (fit2.fit.e.ra + fit2.fit.e.rp);
-        const outline_phase shown = phase_in_outline(
-            positions(without_dark_strips(seen, sky_there, sky.noise)), fit2.fit, width1, 0.4 * r2);
+        // Rays that meet the frame's border near the limb see too little of the edge to tell.
+        std::vector<limb_point> clear = without_dark_strips(seen, sky_there, sky.noise);
+        std::erase_if(clear, [&](const limb_point& p) {
+            const double m = 3 * width1 + 2;
+            return p.p.x < m || p.p.y < m || p.p.x > f.width - 1 - m || p.p.y > f.height - 1 - m;
+        });
+        const outline_phase shown = phase_in_outline(positions(clear), fit2.fit, width1, 0.4 * r2);
         if (shown.shows) {
             sun = shown.sun;
         } else {

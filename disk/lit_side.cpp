@@ -79,6 +79,23 @@ half_view view_towards(const std::vector<point2>& pts, const std::vector<double>
         lit[i] = on_lit_side(sun, angle[i]);
         v.lit += lit[i];
     }
+    // Each half must be seen around most of its arc: a few short arcs (a frame cropped close
+    // to the disk) hold no circle.
+    constexpr int bins = 36;
+    std::array<char, bins> seen_lit{}, seen_dark{};
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        double a = std::fmod(angle[i], 2 * pi);
+        if (a < 0) a += 2 * pi;
+        const int b = std::min(bins - 1, static_cast<int>(a / (2 * pi) * bins));
+        (lit[i] ? seen_lit : seen_dark)[b] = 1;
+    }
+    int n_lit = 0, n_dark = 0;
+    for (int b = 0; b < bins; ++b) {
+        n_lit += seen_lit[b];
+        n_dark += seen_dark[b];
+    }
+    // the lit half spans about 200 degrees, the dark half 160
+    if (n_lit < 0.6 * 20 || n_dark < 0.6 * 16) return v;
     ellipse c = start;
     if (v.lit < 20 || !circle_of(pts, lit, c)) return v;
     std::vector<double> in, off;

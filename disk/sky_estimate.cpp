@@ -114,3 +114,98 @@ sky_model estimate_sky(const frame& f)
     m.noise = sigma;
     return m;
 }
+
+namespace
+{
+
+// The plane fitted to the samples from m on, clipping at 3 sigma; the noise from the spread.
+void clipped_plane(const std::vector<sky_sample>& s, const std::vector<char>& allowed, sky_model& m,
+                   double sigma)
+{
+    const double floor_noise = 0.3 * 257;
+    std::vector<char> use(s.size());
+    for (int round = 0; round < 6; ++round) {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            use[i] = allowed[i] && std::fabs(s[i].v - sky_at(m, s[i].x, s[i].y)) <= 3.0 * sigma;
+        if (!fit_plane(s, use, m)) break;
+        std::vector<double> dev;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (use[i]) dev.push_back(std::fabs(s[i].v - sky_at(m, s[i].x, s[i].y)));
+        sigma = std::max(floor_noise, 1.4826 * quantile(dev, 0.5));
+    }
+    m.noise = sigma;
+}
+
+// How far from one edge the samples lie below the plane: the run of 2 px bins from the edge
+// whose median residual is below the plane by more than its noise allows, a fifth of the sky's
+// level and a count and a half.
+double faded_width(const std::vector<sky_sample>& s, const std::vector<char>& use,
+                   const sky_model& m, int edge, int width, int height)
+{
+    constexpr double bin = 2;
+    const double reach = std::min(80.0, 0.25 * std::min(width, height));
+    const int bins = static_cast<int>(reach / bin);
+    std::vector<std::vector<double>> res(bins);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!use[i]) continue;
+        const double d = edge == 0   ? s[i].x
+                         : edge == 1 ? width - 1 - s[i].x
+                         : edge == 2 ? s[i].y
+                                     : height - 1 - s[i].y;
+        const int b = static_cast<int>(d / bin);
+        if (b < bins) res[b].push_back(s[i].v - sky_at(m, s[i].x, s[i].y));
+    }
+    double faded = 0;
+    for (int b = 0; b < bins; ++b) {
+        if (res[b].size() < 8) break;
+        const double median = quantile(res[b], 0.5);
+        const double limit =
+            std::max({3.0 * 1.25 * m.noise / std::sqrt(res[b].size()),
+                      0.2 * std::max(0.0, sky_at(m, 0.5 * width, 0.5 * height)), 1.5 * 257});
+        if (!(median < -limit)) break;
+        faded = (b + 1) * bin;
+    }
+    return faded;
+}
+
+}  // namespace
+
+sky_model sky_around(const frame& f, const ellipse& disk, double margin, const sky_model& first)
+{
+    // The pixels outside the grown outline on a grid of at most about 250000 points.
+    const double pixels = static_cast<double>(f.width) * f.height;
+    const int step = std::max(1, static_cast<int>(std::sqrt(pixels / 250000.0)));
+    ellipse grown = disk;
+    grown.ra += margin;
+    grown.rp += margin;
+    std::vector<sky_sample> s;
+    for (int y = 0; y < f.height; y += step)
+        for (int x = 0; x < f.width; x += step)
+            if (radial_residual(grown, {static_cast<double>(x), static_cast<double>(y)}) > 0)
+                s.push_back(
+                    {static_cast<double>(x), static_cast<double>(y), luminance_at(f, x, y)});
+    if (s.size() < 200) return first;
+    sky_model m = first;
+    m.fade_left = m.fade_right = m.fade_top = m.fade_bottom = 0;
+    std::vector<char> allowed(s.size(), 1);
+    clipped_plane(s, allowed, m, std::max(first.noise, 0.3 * 257));
+    // A faded border drags the plane down: found, left out, and the plane fitted again.
+    const std::vector<char> every(s.size(), 1);
+    for (int round = 0; round < 3; ++round) {
+        double* fade[4] = {&m.fade_left, &m.fade_right, &m.fade_top, &m.fade_bottom};
+        for (int edge = 0; edge < 4; ++edge)
+            *fade[edge] = faded_width(s, every, m, edge, f.width, f.height);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            allowed[i] = !near_faded_edge(m, f.width, f.height, s[i].x, s[i].y, 2);
+        clipped_plane(s, allowed, m, m.noise);
+    }
+    return m;
+}
+
+bool near_faded_edge(const sky_model& s, int width, int height, double x, double y, double margin)
+{
+    return (s.fade_left > 0 && x < s.fade_left + margin) ||
+           (s.fade_right > 0 && x > width - 1 - s.fade_right - margin) ||
+           (s.fade_top > 0 && y < s.fade_top + margin) ||
+           (s.fade_bottom > 0 && y > height - 1 - s.fade_bottom - margin);
+}

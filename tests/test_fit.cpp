@@ -241,6 +241,12 @@ std::vector<fit_case> scenes()
                  {},
                  8,
                  false});
+    {
+        render::disk_scene s = seen(scene(400, 360, 172.4, 181.2, 150, 150), 1.5, 2, 10, 43);
+        s.fade_left = 45;
+        s.fade_top = 25;
+        c.push_back({"a stack's faded border at the limb", s, {}, 8, false});
+    }
     return c;
 }
 
