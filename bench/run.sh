@@ -167,6 +167,10 @@ echo "velmora_mosaic, twelve maps against decoding them and encoding the result 
 bash bench/mosaic.sh "$build" || past+=("velmora_mosaic")
 
 echo
+echo "velmora_globe, a 1200 x 1200 globe and a 36-frame turn of a 3600 x 1800 map (bench/globe.sh):"
+bash bench/globe.sh "$build" || past+=("velmora_globe")
+
+echo
 echo "velmora_measure, the backplanes of a 4000 x 3000 frame against decoding it and writing the planes (bench/measure.sh):"
 bash bench/measure.sh "$build" || past+=("velmora_measure")
 

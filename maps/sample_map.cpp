@@ -46,15 +46,45 @@ bool add_row(const map_raster& m, int row, double x, double scale, blend_sum& s)
     return has_data(m, fx > 0.5 ? x1 : x0, row);
 }
 
+// The four pixels around (x, y) of an equatorial map, rows y0 and y1 (the
+// same row when y lies on the last one), the columns wrapping around.
+template <class Sample>
+bool sample_between_rows(const map_raster& m, const Sample* rgb_samples, double x, int y0,
+                         double fy, double rgb[3])
+{
+    const int w = m.width;
+    int x0 = static_cast<int>(x);  // x >= 0
+    if (x0 >= w) x0 -= w;
+    const double fx = x - static_cast<int>(x);
+    const int x1 = x0 + 1 == w ? 0 : x0 + 1;
+    const int y1 = y0 + 1 < m.height ? y0 + 1 : y0;
+    const size_t row0 = static_cast<size_t>(y0) * w, row1 = static_cast<size_t>(y1) * w;
+    const size_t at[4] = {row0 + x0, row0 + x1, row1 + x0, row1 + x1};
+    const double weight[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    const int nearest = (fy > 0.5 ? 2 : 0) + (fx > 0.5 ? 1 : 0);
+    if (m.data[at[nearest]] == 0) return false;
+    double sum[3] = {0, 0, 0}, total = 0;
+    for (int k = 0; k < 4; k++) {
+        if (!(weight[k] > 0) || m.data[at[k]] == 0) continue;
+        const Sample* p = rgb_samples + at[k] * 3;
+        for (int c = 0; c < 3; c++) sum[c] += weight[k] * p[c];
+        total += weight[k];
+    }
+    // 8-bit samples on 0...65535.
+    const double scale = sizeof(Sample) == 1 ? 257 / total : 1 / total;
+    for (int c = 0; c < 3; c++) rgb[c] = sum[c] * scale;
+    return true;
+}
+
 bool sample_equatorial(const map_reader& r, double lon, double lat, double rgb[3])
 {
     const map_raster& m = *r.pixels;
     double x, y;
     lonlat_to_map(r.grid, lon, lat, x, y);
-    blend_sum s;
     // Between the polemost row and the pole: towards the pole's mean.
     const int pole = lat > r.lat_first ? 0 : lat < r.lat_last ? 1 : -1;
     if (pole >= 0) {
+        blend_sum s;
         const double edge = pole == 0 ? r.lat_first : r.lat_last;
         const double t = (lat - edge) / ((pole == 0 ? 90 : -90) - edge);
         const bool row_data = add_row(m, pole == 0 ? 0 : m.height - 1, x, 1 - t, s);
@@ -68,12 +98,9 @@ bool sample_equatorial(const map_reader& r, double lon, double lat, double rgb[3
     if (y0 < 0) y0 = 0;
     if (y0 > m.height - 1) y0 = m.height - 1;
     double fy = y - y0;
-    if (fy < 0) fy = 0;
-    const int y1 = y0 + 1 < m.height ? y0 + 1 : y0;
-    if (y1 == y0) fy = 0;
-    const bool data0 = add_row(m, y0, x, 1 - fy, s);
-    const bool data1 = add_row(m, y1, x, fy, s);
-    return finish(s, fy > 0.5 ? data1 : data0, rgb);
+    if (fy < 0 || y0 == m.height - 1) fy = 0;
+    return m.depth == 16 ? sample_between_rows(m, m.rgb16.data(), x, y0, fy, rgb)
+                         : sample_between_rows(m, m.rgb8.data(), x, y0, fy, rgb);
 }
 
 bool sample_polar(const map_reader& r, double lon, double lat, double rgb[3])

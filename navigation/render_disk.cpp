@@ -148,7 +148,8 @@ void render_pixel(const disk_render& r, const surface_source& source, int px, in
     const double cover = limb_coverage(n, x, y);
     if (!(cover > 0)) return;
     surface_point s;
-    if (!surface_of_pixel(n, x, y, s)) return;
+    const bool centre_inside = frame_to_planet(n, x, y, s);
+    if (!centre_inside && !surface_of_pixel(n, x, y, s)) return;
 
     // The surface over the pixel's area: the mean of k x k points on it.
     const int k = r.samples_across > 1 ? r.samples_across : 1;
@@ -167,8 +168,13 @@ void render_pixel(const disk_render& r, const surface_source& source, int px, in
     };
     for (int j = 0; j < k; j++) {
         for (int i = 0; i < k; i++) {
+            const double dx = (i + 0.5) / k - 0.5, dy = (j + 0.5) / k - 0.5;
+            if (dx == 0 && dy == 0 && centre_inside) {
+                add(s);
+                continue;
+            }
             surface_point p;
-            if (frame_to_planet(n, x + (i + 0.5) / k - 0.5, y + (j + 0.5) / k - 0.5, p)) add(p);
+            if (frame_to_planet(n, x + dx, y + dy, p)) add(p);
         }
     }
     // A limb pixel none of whose points meets the body: its point inside.

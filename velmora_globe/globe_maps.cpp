@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-
 #include "angles.h"
 #include "planet_constants.h"
+#include "read_small_file.h"
 #include "spheroid.h"
 
 namespace
@@ -25,22 +24,6 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool read_text(const std::string& path, std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    text.clear();
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text.append(buf, got);
-        if (text.size() > max_sidecar_bytes) break;
-    }
-    const bool ok = !std::ferror(f) && text.size() <= max_sidecar_bytes;
-    std::fclose(f);
-    return ok;
-}
-
 std::string size_text(int w, int h)
 {
     return std::to_string(w) + " x " + std::to_string(h);
@@ -56,7 +39,17 @@ bool describe(const std::string& path, globe_map& m, std::string& error)
     m.sidecar = exists(sidecar);
     if (m.sidecar) {
         std::string text, why;
-        if (!read_text(sidecar, text)) return fail(error, "Cannot read sidecar " + sidecar + ".");
+        switch (read_small_file(sidecar.c_str(), max_sidecar_bytes, text)) {
+            case small_file_status::ok:
+                break;
+            case small_file_status::not_regular:
+                return fail(error, "Sidecar " + sidecar + " is not a regular file.");
+            case small_file_status::too_large:
+                return fail(error, "Sidecar " + sidecar + " is larger than " +
+                                       std::to_string(max_sidecar_bytes) + " bytes.");
+            default:
+                return fail(error, "Cannot read sidecar " + sidecar + ".");
+        }
         if (!parse_map_metadata(text, m.record, why))
             return fail(error, "Sidecar " + sidecar + why + ".");
         if (!(m.record.gpp > 0))
@@ -146,6 +139,10 @@ void prepare_globe_maps(globe_maps& maps, const std::string& planet, double body
                           f->disk.ra > 0 && f->disk.rp > 0;
         if (m.through_frame) {
             const frame_disk disk{f->disk.x, f->disk.y, f->disk.ra, f->disk.rp};
+            // A frame of no known body: the spheroid its outline implies.
+            if (!m.record.flattening && p == nullptr)
+                m.flattening =
+                    flattening_from_ratio(disk.rp / disk.ra, f->view.b0).value_or(m.flattening);
             body_model spheroid;
             spheroid.flattening = m.flattening;
             body_model stretched;

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "planet_constants.h"
 #include "render_disk.h"
 #include "replace_file.h"
+#include "resource_guard.h"
 #include "spheroid.h"
 
 namespace
@@ -161,50 +161,57 @@ int run(run_context& ctx)
         return globe_colour(maps, s, rgb);
     };
 
-    // The files go out one after the other; when one fails, those this run
-    // created are taken back.
+    // The files go out one after the other; when one fails (or memory runs
+    // out), those this run created are taken back.
     std::vector<std::string> created;
+    auto take_back = [&created] {
+        for (const std::string& p : created) std::remove(p.c_str());
+        created.clear();
+    };
     auto written = [&created](const std::string& path, bool existed, bool ok) {
         if (ok && !existed) created.push_back(path);
-        if (!ok)
-            for (const std::string& p : created) std::remove(p.c_str());
         return ok;
     };
     std::vector<uint16_t> rgba;
     std::vector<std::string> lines;
-    for (int k = 0; k < count; k++) {
-        const observation& view = views[k];
-        const frame_disk disk{cx, cy, radius, radius * apparent_polar_ratio(f, view.b0)};
-        r.nav = make_navigation(disk, view, body);
-        render_disk(r, source, rgba);
+    try {
+        for (int k = 0; k < count; k++) {
+            const observation& view = views[k];
+            const frame_disk disk{cx, cy, radius, radius * apparent_polar_ratio(f, view.b0)};
+            r.nav = make_navigation(disk, view, body);
+            render_disk(r, source, rgba);
 
-        picture_record rec;
-        rec.view = view;
-        rec.flattening = f;
-        rec.latitude = maps.latitude;
-        rec.disk = disk;
-        rec.width = width;
-        rec.height = height;
-        rec.depth = depth;
-        rec.beta = opt.beta;
-        rec.grid = opt.grid;
-        for (const globe_map& m : maps.maps) rec.maps.push_back(m.path);
-        json_members members = picture_members(rec, version_text);
-        const std::string sidecar = names[k] + ".json";
-        const bool picture_existed = exists(names[k]);
-        if (!written(names[k], picture_existed,
-                     write_picture(names[k], opt.format, width, height, depth, rgba, r.threads,
-                                   message)))
-            return fail(ctx, message);
-        const bool sidecar_existed = exists(sidecar);
-        if (!written(sidecar, sidecar_existed,
-                     write_text_file(sidecar, json_object(members) + "\n", message)))
-            return fail(ctx, message);
-        if (opt.json) {
-            members.emplace(members.begin(), "status", json_string("ok"));
-            members.emplace_back("picture", json_string(names[k]));
-            lines.push_back(json_object(members));
+            picture_record rec;
+            rec.view = view;
+            rec.flattening = f;
+            rec.latitude = maps.latitude;
+            rec.disk = disk;
+            rec.width = width;
+            rec.height = height;
+            rec.depth = depth;
+            rec.beta = opt.beta;
+            rec.grid = opt.grid;
+            for (const globe_map& m : maps.maps) rec.maps.push_back(m.path);
+            json_members members = picture_members(rec, version_text);
+            const std::string sidecar = names[k] + ".json";
+            const bool picture_existed = exists(names[k]);
+            if (!written(names[k], picture_existed,
+                         write_picture(names[k], opt.format, width, height, depth, rgba, r.threads,
+                                       message)) ||
+                !written(sidecar, exists(sidecar),
+                         write_text_file(sidecar, json_object(members) + "\n", message))) {
+                take_back();
+                return fail(ctx, message);
+            }
+            if (opt.json) {
+                members.emplace(members.begin(), "status", json_string("ok"));
+                members.emplace_back("picture", json_string(names[k]));
+                lines.push_back(json_object(members));
+            }
         }
+    } catch (...) {
+        take_back();
+        throw;
     }
 
     if (opt.json) {
@@ -229,22 +236,22 @@ int run(run_context& ctx)
 int main(int argc, char** argv)
 {
     run_context ctx;
-    std::string message;
-    switch (parse_globe_options(argc, argv, ctx.opt, message)) {
-        case globe_parse::help:
-            std::fputs(globe_usage_text().c_str(), stdout);
-            return 0;
-        case globe_parse::usage:
-            std::fputs(globe_usage_text().c_str(), stderr);
-            return 1;
-        case globe_parse::refused:
-            return fail(ctx, message);
-        case globe_parse::run:
-            break;
-    }
-    try {
-        return run(ctx);
-    } catch (const std::bad_alloc&) {
-        return fail(ctx, "Out of memory.\n");
-    }
+    return run_within_resources(
+        [&] {
+            std::string message;
+            switch (parse_globe_options(argc, argv, ctx.opt, message)) {
+                case globe_parse::help:
+                    std::fputs(globe_usage_text().c_str(), stdout);
+                    return 0;
+                case globe_parse::usage:
+                    std::fputs(globe_usage_text().c_str(), stderr);
+                    return 1;
+                case globe_parse::refused:
+                    return fail(ctx, message);
+                case globe_parse::run:
+                    break;
+            }
+            return run(ctx);
+        },
+        [&] { return fail(ctx, memory_failed_line); });
 }
