@@ -103,6 +103,8 @@ TEST(GlobeCli, RefusesWithOneLineAndWritesNothing)
     write_file(d + "/text.png", "not a picture\n");
     write_file(d + "/bad.png", read_file(f.plain));
     write_file(d + "/bad.png.json", "{\"gpp\": 2, \"projection\": \"equatorial\",");
+    write_file(d + "/fine.png", read_file(f.plain));
+    write_file(d + "/fine.png.json", "{\"gpp\": 1e-12, \"projection\": \"equatorial\"}");
     write_file(d + "/polarish.png", read_file(f.plain));
     write_file(d + "/polarish.png.json", "{\"gpp\": 2, \"projection\": \"sideways\"}");
     test_map odd = gradient_map(2);
@@ -130,6 +132,8 @@ TEST(GlobeCli, RefusesWithOneLineAndWritesNothing)
         {with_view({out, d + "/text.png"}), d + "/text.png"},
         {with_view({out, d + "/missing.png"}), d + "/missing.png"},
         {with_view({out, d + "/bad.png"}), "Sidecar " + d + "/bad.png.json is not valid JSON"},
+        {with_view({out, d + "/fine.png"}),
+         "Sidecar " + d + "/fine.png.json: gpp 1e-12 is no map's scale."},
         {with_view({out, d + "/polarish.png"}),
          "Sidecar " + d + "/polarish.png.json: unknown projection sideways."},
         {with_view({out, d + "/odd.png"}),

@@ -64,6 +64,15 @@ if [ -x "$measure" ]; then
   check 1 "$measure" --cm 40 --b0 10 --backplanes "$work/full.fits" "$work/disk.ppm"
 fi
 
+# velmora_globe (built with ERFA): two frames of the map with a grid and the Sun, and a picture
+# into the full device.
+globe="$build/velmora_globe/velmora_globe"
+if [ -x "$globe" ]; then
+  check 0 "$globe" --cm 40 --b0 10 --pa 6 --grid 30 --sun 60,2 --radius 40 --frames 2 \
+    "$work/globe_%d.png" "$work/map.ppm"
+  check 1 "$globe" --cm 40 --b0 10 --radius 40 "$work/full.png" "$work/map.ppm"
+fi
+
 # velmora_fit on the rendered disk and on a missing file.
 check 0 "$build/velmora_fit/velmora_fit" --json "$work/disk.ppm"
 check 1 "$build/velmora_fit/velmora_fit" "$work/missing.ppm"

@@ -69,6 +69,11 @@ bool describe(const std::string& path, globe_map& m, std::string& error)
     m.record.depth = info.depth;
     m.grid = {info.width, info.height, m.record.layout, m.record.gpp};
     if (m.grid.layout == map_layout::equatorial) {
+        // A scale no map of a readable size has is refused before it is
+        // turned into a number of columns.
+        if (!(360 / m.grid.gpp < 1 << 30))
+            return fail(error, "Sidecar " + sidecar + ": gpp " + json_number(m.grid.gpp) +
+                                   " is no map's scale.");
         const int w = equatorial_map_width(m.grid.gpp), h = equatorial_map_height(m.grid.gpp);
         if (w != info.width || h != info.height)
             return fail(error, "Map " + path + " is " + size_text(info.width, info.height) +
