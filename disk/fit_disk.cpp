@@ -365,7 +365,13 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     const std::vector<point2> first_p = positions(first);
     ellipse start;
     const double tol = std::max(1.5, 0.05 * r0);
-    if (!consensus_circle(first_p, tol, 30, start)) return scarce;
+    // A given start outline (a ringed planet's globe, its shape fixed) is
+    // already closer than a circle through the points would be.
+    if (o.start_ra > 0) {
+        start = coarse.circle;
+    } else if (!consensus_circle(first_p, tol, 30, start)) {
+        return scarce;
+    }
     const double width1 = median_width(first, nullptr);
     const chosen_fit fit1 = fit_model(first_p, start, o, tol, width1);
     if (!fit1.fit.ok) return fit_status::not_a_disk;

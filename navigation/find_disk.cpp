@@ -157,6 +157,19 @@ bool ringed_start(const frame& f, const observation& g, const body_model& body, 
 
 }  // namespace
 
+bool prepare_ringed_fit(const frame& f, const observation& g, fit_options& fo)
+{
+    const ephem::planet_constants* planet = ephem::find_planet(g.planet);
+    const body_model body = planet_body(g.planet, {}, g.b0);
+    if (!planet || !(body.ring_outer > 0)) return true;
+    const double polar_ratio = apparent_polar_ratio(*planet, g.b0);
+    fo.pa_given = true;
+    fo.pa_deg = g.pa;
+    fo.flattening_given = true;
+    fo.flattening = 1 - polar_ratio;
+    return ringed_start(f, g, body, polar_ratio, fo);
+}
+
 bool find_disk(const frame& f, const observation& g, const disk_request& r, located_disk& out,
                std::string& message)
 {
@@ -184,9 +197,8 @@ bool find_disk(const frame& f, const observation& g, const disk_request& r, loca
         fo.ithr_given = true;
         fo.ithr = *r.ithr;
     }
-    const body_model body = planet_body(g.planet, {}, g.b0);
-    const bool ringed = body.ring_outer > 0;
-    if (ringed && !ringed_start(f, g, body, polar_ratio, fo)) {
+    const bool ringed = planet_body(g.planet, {}, g.b0).ring_outer > 0;
+    if (!prepare_ringed_fit(f, g, fo)) {
         message = "Frame " + r.image + ": " + fit_failure_text(fit_status::no_disk) +
                   "; give the disk with --disk X,Y,RA[,RP].\n";
         return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fit_disk.h"
 #include "frame.h"
 #include "navigation.h"
 #include "observation.h"
@@ -25,6 +26,13 @@ struct located_disk {
     std::optional<double> rms;          // of the fit, pixels
     std::vector<std::string> warnings;  // one line each, without a line end
 };
+
+// A ringed planet's fit (Saturn): the axis and the apparent flattening fixed,
+// the start outline of the globe from the ring system's extent, the rays
+// whose limb a ring covers or touches left out. True, with `fo` as it was,
+// for a planet without rings; false when the frame shows no bright region
+// to start from.
+bool prepare_ringed_fit(const frame& f, const observation& o, fit_options& fo);
 
 // The given disk, or the fit with the pa fixed and the planet's apparent
 // flattening, at a phase on the lit side alone. An oblate disk is also

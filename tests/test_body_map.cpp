@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "json_fields.h"
 #include "map_layout.h"
 #include "map_metadata.h"
 #include "read_map_image.h"
@@ -257,6 +258,16 @@ TEST(BodyMap, SaturnsRingsAndTheirShadowAreNoData)
         ASSERT_TRUE(record.frame);
         EXPECT_LT(std::hypot(record.frame->disk.x - s.geo.x, record.frame->disk.y - s.geo.y), 0.25);
         EXPECT_NEAR(record.frame->disk.ra, s.geo.ra, 0.5);
+        // velmora_fit told the planet, its tilt and axis fits the globe the
+        // same way; without them the ring system is no disk.
+        const run_result fit = run_program(
+            VELMORA_FIT_BIN, {"--json", "--planet", "saturn", "--b0", b0, "--pa", "8", frame});
+        ASSERT_EQ(fit.status, 0) << fit.err;
+        EXPECT_LT(std::hypot(json_field_number(fit.out, "x") - s.geo.x,
+                             json_field_number(fit.out, "y") - s.geo.y),
+                  0.25)
+            << fit.out;
+        EXPECT_EQ(run_program(VELMORA_FIT_BIN, {frame}).status, 1);
         map_raster raster;
         ASSERT_TRUE(read_map_image(map.c_str(), raster, why)) << why;
         const spheroid::map_truth truth =

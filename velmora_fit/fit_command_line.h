@@ -15,6 +15,7 @@ struct fit_command_line {
     std::optional<double> pa, flattening, ithr;
     std::optional<double> sun_pa, phase;  // degrees: the bright limb's direction, the phase angle
     std::string planet, time;             // the Sun from the ephemeris at the frame's time
+    std::optional<double> b0;             // with --planet, instead of the time
     double north = 0;                     // celestial north on the frame, with --planet
     bool json = false;
     int for_program = -1;  // place in "velmora|velmora_phase"; -1: not given

@@ -5,6 +5,7 @@
 #include "angles.h"
 
 #ifdef VELMORA_FIT_EPHEMERIS
+#include "find_disk.h"
 #include "resolve_observation.h"
 #include "view_direction.h"
 #endif
@@ -19,9 +20,18 @@ bool sun_from_ephemeris(const fit_command_line& cl, const frame& f, fit_options&
     request.time = cl.time;
     request.pa = cl.pa;
     request.north = cl.north;
+    request.b0 = cl.b0;
+    // The tilt and the axis without a time: the central meridian plays no
+    // part in the outline.
+    if (cl.b0 && cl.pa && cl.time.empty()) request.cm = 0;
     observation g;
     if (!resolve_observation(request, {cl.image, f.date_obs, f.exptime}, g, message)) {
         message = "velmora_fit: " + message;
+        return false;
+    }
+    // Saturn: the globe fitted beside its rings, its shape fixed by the body.
+    if (!prepare_ringed_fit(f, g, o)) {
+        message = "velmora_fit: " + cl.image + ": no planet disk found in the frame\n";
         return false;
     }
     if (!g.sun) return true;
