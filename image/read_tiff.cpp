@@ -288,7 +288,9 @@ decode_result decode_tiff(const char* path, decoded_image& out, const decode_req
     TIFFOpenOptionsSetErrorHandlerExtR(options, keep_error, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, drop_warning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{1} << 30);
-    TIFF* tif = TIFFOpenExt(path, "r", options);
+    // Read, not mapped ("m"): a mapped file's pages would count as the
+    // program's memory beside the decoded frame.
+    TIFF* tif = TIFFOpenExt(path, "rm", options);
     TIFFOpenOptionsFree(options);
     if (tif == nullptr) return tiff_failure(messages);
 
