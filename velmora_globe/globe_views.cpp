@@ -92,10 +92,11 @@ bool check_views(const globe_options& opt, const view_basis& basis, std::string&
         return refuse(message, "Option --time needs --planet (the maps don't name their planet).");
     if (opt.time.empty() && (!opt.cm || !opt.b0))
         return refuse(message, "The view is unknown: give --cm and --b0, or --time.");
+    if (!opt.system.empty() && r.planet.empty())
+        return refuse(message, "Option --system needs a planet (--planet or the maps').");
+    // A system the maps name without their planet is only recorded.
     observation_request checked = r;
     if (checked.planet.empty()) checked.system.clear();
-    if (!r.system.empty() && r.planet.empty())
-        return refuse(message, "Option --system needs a planet (--planet or the maps').");
     return check_observation_request(checked, message);
 }
 
