@@ -83,6 +83,9 @@ void keep_in_bounds(unknowns& u)
     u.s[p_j] = std::clamp(u.s[p_j], 0.0, 1.0);
     u.s[p_a] = std::clamp(u.s[p_a], 0.0, 2.0);
     u.s[p_phase] = std::clamp(u.s[p_phase], 0.0, 3.0);
+    // each sector's limb within a few blurs of its outline
+    for (std::size_t k = 1; k < u.own.size(); k += own)
+        u.own[k] = std::clamp(u.own[k], -10 - 4 * u.s[p_blur], 20 + 6 * u.s[p_blur]);
 }
 
 struct fit_data {
@@ -236,12 +239,15 @@ bool damped_step(const normal_blocks& q, const std::array<bool, shared>& free, d
         rhs[a] = 0;
     }
     if (!solve_linear(red, rhs, shared, ds)) return false;
+    for (double v : ds)
+        if (!std::isfinite(v)) return false;
     dk.assign(m, {});
     for (std::size_t k = 0; k < m; ++k)
         for (int a = 0; a < own; ++a) {
             double t = inv_b[k][a];
             for (int c = 0; c < shared; ++c) t -= kso[k][a][c] * ds[c];
             dk[k][a] = t;
+            if (!std::isfinite(t)) return false;
         }
     return true;
 }
@@ -439,6 +445,9 @@ edge_template blurred_law(const limb_law& law, const sun_side& sun, double blur,
         const double z = i * p.cell / blur;
         g[i + reach] = std::exp(-0.5 * z * z) / (blur * std::sqrt(2 * pi));
     }
+    // The lattice spans what a profile across the limb can reach.
+    x_lo = std::isfinite(x_lo) ? std::clamp(x_lo, -radius - 100, 100.0) : -10;
+    x_hi = std::isfinite(x_hi) ? std::clamp(x_hi, x_lo + 1, 200.0) : x_lo + 20;
     const int m_lo = static_cast<int>(std::floor(x_lo / p.cell)) - 2;
     const int m_hi = static_cast<int>(std::ceil(x_hi / p.cell)) + 2;
     const std::vector<double> mass =

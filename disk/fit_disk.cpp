@@ -372,9 +372,10 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     } else if (!consensus_circle(first_p, tol, 30, start)) {
         return scarce;
     }
-    const double width1 = median_width(first, nullptr);
-    const chosen_fit fit1 = fit_model(first_p, start, o, tol, width1);
+    const chosen_fit fit1 = fit_model(first_p, start, o, tol, median_width(first, nullptr));
     if (!fit1.fit.ok) return fit_status::not_a_disk;
+    // The limb's width from the points on the outline.
+    const double width1 = median_width(first, &fit1.fit.inlier);
 
     // The sky where it is, now that the limb is near: all the frame outside the outline, a
     // faded border of a stack left out; the limb points next to that border too.

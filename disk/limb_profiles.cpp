@@ -140,7 +140,7 @@ std::vector<edge_candidate> falls_to_sky(const ray_context& c, const std::vector
         if (!(fall[k] > 0 && fall[k] >= fall[k - 1] && fall[k] > fall[k + 1])) continue;
         const double width = fall_width(fall, k);
         if (!std::isfinite(width)) continue;
-        if (!first_look && width > 2 * c.plan.limb_width) continue;
+        if (!first_look && width > 3 * c.plan.limb_width) continue;  // as below
         const double at = peak_position(fall, k, width);
         const double margin = std::max(1.5, 1.2 * width), len = std::max(1.5, width);
         const double inside = mean_over(v, at - margin - len, at - margin);
@@ -149,7 +149,8 @@ std::vector<edge_candidate> falls_to_sky(const ray_context& c, const std::vector
         if (outside > above_sky) continue;
         // Clear of the noise: the two means hold about len * across pixels each.
         const double noise = c.sky.noise * std::sqrt(2.0 / (len * c.plan.across));
-        if (inside - outside < std::max({5 * noise, 0.02 * contrast, 257.0})) continue;
+        if (inside - outside < std::max({5 * noise, first_look ? 0.02 * contrast : 0.0, 257.0}))
+            continue;
         if (first_look && highest_mean(v, at - margin, len) < 0.3 * contrast) continue;
         // Outside the limb lies the sky; beyond the terminator or a shadow's edge the dark
         // planet, below the sky when the sky has any brightness of its own.
@@ -235,11 +236,14 @@ std::vector<limb_point> find_limb_points(const frame& f, const sky_model& sky,
                          sharpest.end());
         limb_width = sharpest[sharpest.size() / 2];
     }
+    // The first look's limb width is a rough one (a darkened limb's fall widens with its faint
+    // last pixels): a wider edge is taken later on.
+    const double widest = (first_look ? 2 : 3) * limb_width;
     std::vector<limb_point> out;
     out.reserve(plan.rays);
     for (ray_edges& r : rays)
         for (const edge_candidate& e : r.edges)
-            if (e.width <= 2 * limb_width) {
+            if (e.width <= widest) {
                 out.push_back(point_of(c, r, e));
                 break;
             }

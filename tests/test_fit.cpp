@@ -290,6 +290,27 @@ TEST(FitDisk, RenderedScenesWithinTheirBounds)
     }
 }
 
+// A large frame as a camera of today writes it, 8000 x 6000 with a disk of radius 2800 whose
+// limb Minnaert's law darkens to a few counts in its last pixels: the 16-bit frame and the same
+// frame at 8 bits both fit.
+TEST(FitDisk, LargeFramesFitInEightAndSixteenBits)
+{
+    render::disk_scene s =
+        minnaert(seen(scene(8000, 6000, 3999.3, 2999.6, 2800, 2800), 2, 1, 10, 44), 0.9);
+    s.supersample = 1;
+    frame deep = frame_of(s, 16);
+    frame shallow = deep;
+    shallow.depth = 8;
+    for (uint16_t& v : shallow.rgb) v = static_cast<uint16_t>((v + 128) / 257 * 257);
+    for (const frame* f : {&deep, &shallow}) {
+        SCOPED_TRACE(f->depth);
+        disk_fit d;
+        ASSERT_EQ(fit_disk(*f, {}, d), fit_status::ok);
+        EXPECT_LT(std::hypot(d.x - s.xc, d.y - s.yc), 0.25);
+        EXPECT_NEAR(d.ra, s.ra, 0.25);
+    }
+}
+
 // A frame of sky (10 counts with a little pattern) and whatever `bright` marks at 180.
 frame flat_frame(int w, int h, const std::function<bool(int, int)>& bright)
 {
