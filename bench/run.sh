@@ -45,7 +45,7 @@ while read -r name x y; do limb[gibbous_$name]="$x $y"; done \
 # median of the numbers on standard input
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '%-20s %-26s %8s %8s %6s %5s %8s %8s %8s\n' program case "wall ms" "floor ms" ratio max \
+printf '%-20s %-33s %8s %8s %6s %5s %8s %8s %8s\n' program case "wall ms" "floor ms" ratio max \
   "touch ms" "peak MB" "max MB"
 # report PROGRAM CASE WALL FLOOR MAX TOUCH PEAK_KB RASTER_BYTES: one line of the table, seconds in;
 # PAST TARGET when wall / floor is above MAX (- aims at none) or the peak resident set above the
@@ -56,7 +56,7 @@ report() {
     slow = (x != "-" && ratio > x); big = (peak > most)
     mark = slow ? (big ? "  PAST TARGET (time, memory)" : "  PAST TARGET (time)") \
                 : (big ? "  PAST TARGET (memory)" : "")
-    printf "%-20s %-26s %8.1f %8.1f %6.2f %5s %8.1f %8.1f %8.1f%s\n", p, c, w * 1e3, f * 1e3,
+    printf "%-20s %-33s %8.1f %8.1f %6.2f %5s %8.1f %8.1f %8.1f%s\n", p, c, w * 1e3, f * 1e3,
       ratio, x, t * 1e3, peak, most, mark
     exit (slow || big) }'
 }
@@ -112,20 +112,25 @@ if [ "$mapper" = 1 ]; then
   # frame and the 16-bit RGBA map.
   tif="$work/2026-12-24-0312_4.tif"
   "$bin/bench/map_floor" scene "$tif"
-  for threads in 1 0; do
+  # The default photometry (Minnaert's law fitted, the Sun known from the time) and the
+  # classic law alone (--photometry none), on every core and on one thread.
+  for variant in "0 default" "0 none" "1 none"; do
+    read -r threads photometry <<<"$variant"
     walls=() floors=() touches=() peak=0
     for ((k = 0; k < runs; k++)); do
       rm -f "$work/map.png"
       read -r w rss < <("$run" "$bin/velmora_map/velmora_map" --planet jupiter --gpp 0.1 \
-        --threads "$threads" "$tif" "$work/map.png")
+        --threads "$threads" $([ "$photometry" = none ] && echo --photometry none) "$tif" \
+        "$work/map.png")
       walls+=("$w")
       [ "$rss" -gt "$peak" ] && peak=$rss
       floors+=("$("$bin/bench/map_floor" floor "$tif" "$work/map.png")")
       read -r t _ < <("$bin/bench/touch_floor" $((2 * frame_bytes)) $((8 * 3600 * 1800)))
       touches+=("$t")
     done
-    # The default (one thread a core) aims at 0.4; one thread is shown beside it.
-    label="TIFF16 -> PNG16, $([ "$threads" = 0 ] && echo "$(nproc) thr" || echo "1 thread")"
+    # One thread a core aims at 0.4; one thread is shown beside it.
+    label="TIFF16 -> PNG16, $([ "$threads" = 0 ] && echo "$(nproc) thr" || echo "1 thr")"
+    [ "$photometry" = none ] && label="$label, no phot."
     report velmora_map "$label" "$(median_of "${walls[@]}")" "$(median_of "${floors[@]}")" \
       "$([ "$threads" = 0 ] && echo 0.4 || echo -)" "$(median_of "${touches[@]}")" "$peak" \
       $((2 * frame_bytes + 8 * 3600 * 1800)) || past+=("velmora_map, $label")
