@@ -20,12 +20,12 @@
 #include "navigation.h"
 #include "photometric_law.h"
 
-// The uncertainty given: this many standard errors, and at least the
-// accuracy of the fit on a uniform disk of known geometry. Three, not two:
-// the standard error is itself estimated from one surface, and on the
-// rendered Mars and Mercury frames of the tests and the benchmark the
-// errors reach 2.6 times it (once 3.4); below three lie 99 percent of them.
-constexpr double k_error_sigmas = 3;
+// The uncertainty given is a bound, not one standard error: four of them,
+// and at least the fit's accuracy on a uniform disk of known geometry. The
+// standard error is itself estimated from the one surface in view; on 288
+// rendered frames of Mars and Mercury (procedural albedo after their charts,
+// bench/photometry_sweep marked) the errors reach 3.5 times it.
+constexpr double k_error_sigmas = 4;
 constexpr double k_error_floor = 0.005;
 
 struct frame_law_rules {

@@ -12,6 +12,9 @@
 
 #include "common_slope_fit.h"
 #include "distance_to_mask.h"
+#include "map_angles.h"
+#include "navigation.h"
+#include "night_law_fit.h"
 #include "photometric_law.h"
 
 namespace
@@ -239,6 +242,95 @@ TEST(CommonSlopeFit, NoSpreadWithinTheGroupsIsNoFit)
     }
     EXPECT_FALSE(fit_common_slope(s.o).ok);
     EXPECT_FALSE(fit_common_slope(slope_observations{}).ok);
+}
+
+// A map pixel's cosines from its record are those the navigation gives the
+// same surface point of the frame: equatorial and polar, both latitudes.
+TEST(MapAngles, AgreeWithTheFramesNavigation)
+{
+    observation o;
+    o.cm = 123;
+    o.b0 = -14;
+    o.sun = sun_point{9, 150};
+    body_model body;
+    body.flattening = 0.0649;
+    const frame_navigation n = make_navigation({200, 200, 150, 150 * 0.95}, o, body);
+    for (const map_layout layout : {map_layout::equatorial, map_layout::south}) {
+        for (const latitude_kind lat : {latitude_kind::graphic, latitude_kind::centric}) {
+            const map_grid g = make_map_grid(layout, 2, 30);
+            const map_angles a = make_map_angles(g, lat, body.flattening, o.cm, o.b0, *o.sun);
+            std::vector<double> mu(g.width), mu0(g.width);
+            int compared = 0;
+            for (int i = 0; i < g.height; i += 7) {
+                map_row_angles(a, i, mu.data(), mu0.data());
+                for (int j = 0; j < g.width; j += 5) {
+                    double lon, l;
+                    if (!map_to_lonlat(g, j, i, lon, l)) {
+                        EXPECT_EQ(mu[j], -1);
+                        continue;
+                    }
+                    if (lat == latitude_kind::centric)
+                        l = graphic_from_centric(l * 3.14159265358979323846 / 180,
+                                                 body.flattening) *
+                            180 / 3.14159265358979323846;
+                    double x, y;
+                    surface_point s;
+                    planet_to_frame(n, lon, l, x, y, s);
+                    EXPECT_NEAR(mu[j], s.mu, 1e-12) << lon << " " << l;
+                    EXPECT_NEAR(mu0[j], s.mu0, 1e-12) << lon << " " << l;
+                    compared++;
+                }
+            }
+            EXPECT_GT(compared, 100);
+        }
+    }
+}
+
+// A map carried from one law to another: each pixel times the first law
+// over the second at its own cosines, and no data below the second's floor.
+TEST(RecorrectMap, CarriesEachPixelToTheWantedLaw)
+{
+    const map_grid g = make_map_grid(map_layout::equatorial, 10, 45);
+    const map_angles a = make_map_angles(g, latitude_kind::graphic, 0, 40, 0, sun_point{0, 20});
+    map_raster m;
+    m.width = g.width;
+    m.height = g.height;
+    m.depth = 16;
+    m.rgb16.assign(static_cast<size_t>(g.width) * g.height * 3, 20000);
+    m.data.assign(static_cast<size_t>(g.width) * g.height, 1);
+    const photometric_law none;
+    const photometric_law wanted = minnaert(0.8, 0.9, 1.0);
+    map_raster out = m;
+    recorrect_map(out, a, none, wanted);
+    std::vector<double> mu(g.width), mu0(g.width);
+    int kept = 0, dropped = 0;
+    for (int i = 0; i < g.height; i++) {
+        map_row_angles(a, i, mu.data(), mu0.data());
+        for (int j = 0; j < g.width; j++) {
+            const size_t k = static_cast<size_t>(i) * g.width + j;
+            if (!law_applies(wanted, mu[j], mu0[j])) {
+                EXPECT_EQ(out.data[k], 0);
+                dropped++;
+                continue;
+            }
+            kept++;
+            ASSERT_EQ(out.data[k], 1);
+            for (int c = 0; c < 3; c++) {
+                const double expected =
+                    std::min(65535.0, 20000 / law_brightness(wanted, c, mu[j], mu0[j]));
+                EXPECT_NEAR(out.rgb16[3 * k + c], expected, 0.5);
+            }
+        }
+    }
+    EXPECT_GT(kept, 50);
+    EXPECT_GT(dropped, 50);
+    // And back: the first law again (the floor's pixels stay without data).
+    map_raster back = out;
+    recorrect_map(back, a, wanted, none);
+    for (size_t k = 0; k < back.data.size(); k++)
+        if (back.data[k]) {
+            EXPECT_NEAR(back.rgb16[3 * k], 20000, 1.0);
+        }
 }
 
 }  // namespace

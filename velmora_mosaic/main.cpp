@@ -18,6 +18,7 @@
 #include "mosaic_options.h"
 #include "mosaic_output.h"
 #include "mosaic_report.h"
+#include "night_law_fit.h"
 #include "replace_file.h"
 #include "resource_guard.h"
 
@@ -72,13 +73,74 @@ layer_geometry map_layer(const map_sight& sight)
             [&sight](int row, double* mu) { map_row_cosines(sight, row, mu); }};
 }
 
+// The maps as the mosaic takes them: as they are, or (--photometry) carried
+// from the law each was divided by to the night's.
+struct map_law {
+    bool active = false;
+    photometric_law wanted;
+    std::vector<map_angles> angles;  // per map, command-line order
+    const map_raster& pixels(const std::vector<map_input>& maps, int k, const loaded_map& m,
+                             map_raster& copy) const
+    {
+        if (!active) return m.pixels;
+        copy = m.pixels;
+        recorrect_map(copy, angles[k], maps[k].applied, wanted);
+        return copy;
+    }
+};
+
+// The first pass of --photometry: each map's places summarised, then the
+// night's law. Every map must say where the Sun stood.
+bool fit_night(map_slots& slots, const std::vector<map_input>& maps, const std::vector<int>& order,
+               const map_grid& grid, map_law& law, mosaic_result& r, std::string& error)
+{
+    law.angles.clear();
+    for (const map_input& m : maps) {
+        if (!m.sidecar || !m.sun) {
+            error = "Map " + m.path +
+                    " has no record of the Sun's direction: --photometry needs the sidecars "
+                    "velmora_map writes with the planet's ephemeris or --sun.\n";
+            return false;
+        }
+        law.angles.push_back(make_map_angles(grid, m.latitude, m.flattening, m.cm, m.b0, *m.sun));
+    }
+    night_cells cells = start_night_cells(grid);
+    const bool ok = stream_maps(
+        slots, maps, order,
+        [&](int k, const loaded_map& m) {
+            add_night_map(cells, k, m.pixels, law.angles[k], maps[k].applied);
+        },
+        error);
+    if (!ok) return false;
+    const night_law_fit fit = fit_night_law(cells);
+    if (fit.status != law_fit_status::ok) {
+        error = "Photometry of the night can't be fitted: " + fit.reason +
+                "; combine the maps as they are (without --photometry).\n";
+        return false;
+    }
+    photometry_record p;
+    p.law = law_kind::minnaert;
+    p.fitted = true;
+    law.wanted.kind = law_kind::minnaert;
+    for (int c = 0; c < 3; c++) {
+        p.k[c] = law.wanted.k[c] = fit.channel[c].k;
+        p.k_error[c] = fit.channel[c].k_error;
+        p.a[c] = fit.channel[c].a;
+    }
+    law.active = true;
+    r.photometry = p;
+    r.photometry_places = fit.places;
+    return true;
+}
+
 // First pass of --balance: every map summarised in blocks, then the gains.
 // The maps are read in the reverse of `order`, so that the second pass finds
 // the first two it needs still in `slots`.
 bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
                  const std::vector<int>& order, const map_grid& grid, const weight_rules& rules,
-                 std::vector<channel_gains>& gains, std::string& error)
+                 const map_law& law, std::vector<channel_gains>& gains, std::string& error)
 {
+    map_raster copy;
     std::vector<block_summary> summaries(maps.size());
     weight_scratch scratch;
     const std::vector<int> backwards(order.rbegin(), order.rend());
@@ -88,8 +150,9 @@ bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
             const map_sight sight =
                 make_map_sight(grid, maps[k].cm, maps[k].b0, maps[k].latitude, maps[k].flattening);
             const layer_geometry layer = map_layer(sight);
-            prepare_weights(layer, m.pixels.data.data(), rules, scratch);
-            summarize_blocks(m.pixels, layer_weigher(layer, rules, scratch), summaries[k],
+            const map_raster& pixels = law.pixels(maps, k, m, copy);
+            prepare_weights(layer, pixels.data.data(), rules, scratch);
+            summarize_blocks(pixels, layer_weigher(layer, rules, scratch), summaries[k],
                              rules.threads);
         },
         error);
@@ -135,16 +198,20 @@ int run(const mosaic_command_line& cl)
     const std::vector<int> order = combination_order(maps);
     r.gains.assign(maps.size(), channel_gains{1.0, 1.0, 1.0});
     map_slots slots;
-    if (s.balance && !fit_balance(slots, maps, order, r.grid, s.rules, r.gains, error))
+    map_law law;
+    if (s.photometry && !fit_night(slots, maps, order, r.grid, law, r, error)) return fail(error);
+    if (s.balance && !fit_balance(slots, maps, order, r.grid, s.rules, law, r.gains, error))
         return fail(error);
 
     blend_planes planes;
     r.covered.assign(maps.size(), 0);
     {
         weight_scratch scratch;
+        map_raster copy;
         const bool ok = stream_maps(
             slots, maps, order,
-            [&](int k, const loaded_map& m) {
+            [&](int k, const loaded_map& loaded) {
+                const map_raster& pixels = law.pixels(maps, k, loaded, copy);
                 // The planes are sized once a map has shown that it holds
                 // what its header promised.
                 if (planes.width == 0)
@@ -152,8 +219,8 @@ int run(const mosaic_command_line& cl)
                 const map_sight sight = make_map_sight(r.grid, maps[k].cm, maps[k].b0,
                                                        maps[k].latitude, maps[k].flattening);
                 const layer_geometry layer = map_layer(sight);
-                r.covered[k] = prepare_weights(layer, m.pixels.data.data(), s.rules, scratch);
-                add_map(planes, m.pixels, layer_weigher(layer, s.rules, scratch), r.gains[k].data(),
+                r.covered[k] = prepare_weights(layer, pixels.data.data(), s.rules, scratch);
+                add_map(planes, pixels, layer_weigher(layer, s.rules, scratch), r.gains[k].data(),
                         maps[k].index, s.rules.threads);
             },
             error);

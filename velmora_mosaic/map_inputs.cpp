@@ -99,6 +99,16 @@ bool read_sidecar(const std::string& path, map_input& out, bool explicit_view, s
         out.cm = m.frame->view.cm;
         out.b0 = m.frame->view.b0;
     }
+    out.sun = m.frame->view.sun;
+    if (m.photometry) {
+        const photometry_record& p = *m.photometry;
+        out.applied.kind = p.law;
+        out.applied.beta = p.beta;
+        for (int c = 0; c < 3; c++) out.applied.k[c] = p.k[c];
+    } else if (m.frame->beta > 0) {
+        out.applied.kind = law_kind::linear;
+        out.applied.beta = m.frame->beta;
+    }
     out.sidecar = true;
     return true;
 }

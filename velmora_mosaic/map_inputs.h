@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "map_layout.h"
+#include "observation.h"
+#include "photometric_law.h"
 #include "spheroid.h"
 
 struct map_input {
@@ -23,7 +26,11 @@ struct map_input {
     std::string system;  // longitude system, empty when unknown
     // The latitude of the map's rows: the record's, classic for maps without one.
     latitude_kind latitude = latitude_kind::classic;
-    double flattening = 0;  // of the body the rows stand on
+    double flattening = 0;         // of the body the rows stand on
+    std::optional<sun_point> sun;  // the record's sub-solar point
+    // The law the map's brightness was divided by: the record's photometry,
+    // or the classic law of its beta (none for maps without a record).
+    photometric_law applied;
     int width = 0;
     int height = 0;
     int depth = 8;

@@ -58,6 +58,10 @@ std::vector<cli_option> mosaic_option_table(mosaic_settings& s, int& mode)
         {.name = "--balance",
          .help = "fit a gain per map and channel on the overlaps",
          .target = &s.balance},
+        {.name = "--photometry",
+         .help = "fit Minnaert's law to the night (the maps' records give their\n"
+                 "geometry) and carry every map to it",
+         .target = &s.photometry},
         {.name = "--sources",
          .kind = k::text,
          .value = "FILE",

@@ -36,6 +36,15 @@ std::string mosaic_text(const std::vector<map_input>& maps, const mosaic_setting
         }
         out += "  " + maps[k].path + "\n";
     }
+    if (r.photometry) {
+        const photometry_record& p = *r.photometry;
+        std::snprintf(line, sizeof line,
+                      "Minnaert k %.3f %.3f %.3f (+- %.3f %.3f %.3f), fitted on %lld places of the "
+                      "night\n",
+                      p.k[0], p.k[1], p.k[2], p.k_error[0], p.k_error[1], p.k_error[2],
+                      r.photometry_places);
+        out += line;
+    }
     std::snprintf(line, sizeof line, "mosaic coverage %.4f\n", fraction(r.covered_total, r.grid));
     out += line;
     return out;
@@ -60,6 +69,7 @@ std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_setting
     meta.width = r.grid.width;
     meta.height = r.grid.height;
     meta.depth = r.depth;
+    meta.photometry = r.photometry;
     meta.version = std::string("velmora_mosaic ") + version;
 
     json_members j = {{"output", json_string(s.outfile)}, {"sources", text_or_null(s.sources)}};

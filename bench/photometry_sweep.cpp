@@ -1,0 +1,254 @@
+// The Minnaert fit's accuracy survey on rendered frames of the true spheroid
+// (no timing; bash bench/run.sh does not run it):
+//
+//   photometry_sweep banded     the banded planets: k 0.5 to 1.1, phases 0 to 45,
+//                               seeing, noise, 8 and 16 bits, k per channel; a table
+//   photometry_sweep marked     Mars and Mercury (procedural albedo after their charts),
+//                               one albedo a disk: the errors against the reported
+//                               uncertainty, at many geometries
+//   photometry_sweep night      the joint fit of six frames of a night per planet
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "albedo_maps.h"
+#include "frame_law_fit.h"
+#include "night_law_fit.h"
+#include "project_body_map.h"
+#include "scene_frames.h"
+
+namespace
+{
+
+struct scene_case {
+    std::string planet;
+    spheroid::texture texture;
+    double k[3];
+    double phase, b0, cm, blur, noise, radius;
+    int depth;
+};
+
+spheroid::scene make_scene(const scene_case& c)
+{
+    spheroid::scene s;
+    const double across = c.planet == "saturn" ? 5.0 : 2.6;
+    s.geo.width = static_cast<int>(across * c.radius) + 40;
+    s.geo.height = static_cast<int>(2.6 * c.radius) + 40;
+    s.geo.x = (s.geo.width - 1) / 2.0 + 0.3;
+    s.geo.y = (s.geo.height - 1) / 2.0 - 0.2;
+    s.geo.ra = c.radius;
+    s.geo.body = *spheroid::planet_radii(c.planet);
+    s.geo.b0_deg = c.b0;
+    s.geo.cm_deg = c.cm;
+    s.geo.rings = c.planet == "saturn";
+    light_at_phase(s, c.phase);
+    s.tex = c.texture;
+    s.phot.kind = spheroid::law::minnaert;
+    for (int i = 0; i < 3; i++) s.phot.k[i] = c.k[i];
+    s.phot.albedo = 0.9;
+    s.blur_sigma = c.blur;
+    s.noise_sigma = c.noise;
+    return s;
+}
+
+frame_law_fit fit_case(const scene_case& c, const spheroid::scene& s)
+{
+    spheroid::frame rendered = spheroid::render_frame(s);
+    add_sky(rendered, 0.02);
+    frame_law_rules r;
+    r.banded = banded_planet(c.planet);
+    r.threads = 8;
+    return fit_frame_law(library_frame(rendered, c.depth), scene_navigation(s, c.planet), r);
+}
+
+spheroid::texture procedural(spheroid::texture_kind kind)
+{
+    spheroid::texture t;
+    t.kind = kind;
+    return t;
+}
+
+void banded_table()
+{
+    std::printf(
+        "| planet | k drawn (R G B) | phase | blur px | noise | bits | k fitted - drawn (R G B) "
+        "| k_error (R G B) |\n|---|---|---|---|---|---|---|---|\n");
+    std::vector<scene_case> cases;
+    const spheroid::texture jupiter = procedural(spheroid::texture_kind::banded);
+    for (double k : {0.5, 0.8, 1.1})
+        for (double phase : {0.0, 20.0, 45.0})
+            for (int variant = 0; variant < 2; variant++)
+                cases.push_back({"jupiter",
+                                 jupiter,
+                                 {k, k, k},
+                                 phase,
+                                 variant ? 3.0 : -2.0,
+                                 variant ? 250.0 : 40.0,
+                                 variant ? 2.0 : 0.8,
+                                 variant ? 0.006 : 0.002,
+                                 180,
+                                 variant ? 8 : 16});
+    cases.push_back({"jupiter", jupiter, {0.6, 0.8, 1.0}, 10, 0, 120, 1.5, 0.004, 180, 8});
+    cases.push_back({"jupiter", jupiter, {0.95, 0.85, 0.75}, 30, -3, 300, 1, 0.003, 180, 16});
+    const spheroid::texture saturn = procedural(spheroid::texture_kind::saturn);
+    cases.push_back({"saturn", saturn, {0.8, 0.8, 0.8}, 5, -20, 100, 1, 0.003, 130, 16});
+    cases.push_back({"saturn", saturn, {1.0, 0.9, 0.8}, 3, 12, 10, 2, 0.005, 130, 8});
+    double worst = 0;
+    int covered = 0, channels = 0;
+    for (const scene_case& c : cases) {
+        const spheroid::scene s = make_scene(c);
+        const frame_law_fit fit = fit_case(c, s);
+        std::printf("| %s | %.2f %.2f %.2f | %.0f | %.1f | %.3f | %d |", c.planet.c_str(), c.k[0],
+                    c.k[1], c.k[2], c.phase, c.blur, c.noise, c.depth);
+        if (fit.status != law_fit_status::ok) {
+            std::printf(" refused: %s | |\n", fit.reason.c_str());
+            continue;
+        }
+        for (int ch = 0; ch < 3; ch++) std::printf(" %+.4f", fit.channel[ch].k - c.k[ch]);
+        std::printf(" |");
+        for (int ch = 0; ch < 3; ch++) {
+            const double e = std::fabs(fit.channel[ch].k - c.k[ch]);
+            std::printf(" %.4f", fit.channel[ch].k_error);
+            worst = std::max(worst, e);
+            covered += e <= fit.channel[ch].k_error;
+            channels++;
+        }
+        std::printf(" |\n");
+    }
+    std::printf("\nworst |error| %.4f; k_error covers %d of %d channels\n", worst, covered,
+                channels);
+}
+
+void marked_survey(bool verbose)
+{
+    const spheroid::texture mars = image_texture(mars_albedo_map(0.5));
+    const spheroid::texture mercury = image_texture(mercury_albedo_map(0.5));
+    for (const char* planet : {"mars", "mercury"}) {
+        const std::string p = planet;
+        std::vector<double> ratios, errors;
+        for (double cm = 15; cm < 360; cm += 30)
+            for (int variant = 0; variant < 4; variant++) {
+                scene_case c{
+                    p,
+                    p == "mars" ? mars : mercury,
+                    {0.8, 0.75, 0.7},
+                    p == "mars" ? 10.0 + 12 * variant : 25.0 + 15 * variant,
+                    p == "mars" ? (variant % 2 ? 18.0 : -22.0) : (variant % 2 ? 2.0 : -1.0),
+                    cm + 7 * variant,
+                    variant % 2 ? 1.5 : 0.8,
+                    0.003,
+                    variant < 2 ? 110.0 : 160.0,
+                    variant % 2 ? 8 : 16};
+                const spheroid::scene s = make_scene(c);
+                const frame_law_fit fit = fit_case(c, s);
+                if (fit.status != law_fit_status::ok) continue;
+                for (int ch = 0; ch < 3; ch++) {
+                    const double e = std::fabs(fit.channel[ch].k - c.k[ch]);
+                    errors.push_back(e);
+                    ratios.push_back(e / fit.channel[ch].k_error);
+                    if (verbose && e > fit.channel[ch].k_error)
+                        std::printf(
+                            "  beyond: %s cm %.0f phase %.0f b0 %.0f r %.0f channel %d: %+.3f, "
+                            "k_error %.3f (se %.3f %.3f %.3f)\n",
+                            planet, c.cm, c.phase, c.b0, c.radius, ch, fit.channel[ch].k - c.k[ch],
+                            fit.channel[ch].k_error, fit.channel[ch].k_se_blocks,
+                            fit.channel[ch].k_se_field, fit.channel[ch].k_se_modes);
+                }
+            }
+        std::sort(errors.begin(), errors.end());
+        std::sort(ratios.begin(), ratios.end());
+        const size_t n = ratios.size();
+        const long over =
+            std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 1; });
+        std::printf(
+            "%-8s %zu channel fits: |error| median %.3f, 90%% %.3f, worst %.3f; "
+            "|error| / k_error median %.2f, 90%% %.2f, worst %.2f; beyond k_error: %ld\n",
+            planet, n, errors[n / 2], errors[n * 9 / 10], errors.back(), ratios[n / 2],
+            ratios[n * 9 / 10], ratios.back(), over);
+    }
+}
+
+// Six frames through the library's map projection (no law divided out),
+// their places fitted at once.
+void night_survey()
+{
+    const spheroid::texture mars = image_texture(mars_albedo_map(0.5));
+    const spheroid::texture mercury = image_texture(mercury_albedo_map(0.5));
+    const map_grid grid = make_map_grid(map_layout::equatorial, 0.5, 45);
+    for (const char* planet : {"mars", "mercury", "jupiter"}) {
+        const std::string p = planet;
+        const double k[3] = {0.85, 0.8, 0.75};
+        night_cells cells = start_night_cells(grid);
+        for (int m = 0; m < 6; m++) {
+            // Mars over five hours, Mercury over ten days, Jupiter around its turn.
+            const double cm = p == "mars" ? 300 + 15 * m : p == "mercury" ? 100 + 12 * m : 60 * m;
+            const double phase = p == "mercury" ? 40 + 5 * m : p == "mars" ? 25 : 10;
+            scene_case c{p,
+                         p == "mars"      ? mars
+                         : p == "mercury" ? mercury
+                                          : spheroid::texture{},
+                         {k[0], k[1], k[2]},
+                         phase,
+                         p == "mars"      ? -20.0
+                         : p == "mercury" ? 1.0
+                                          : -2.0,
+                         std::fmod(cm, 360.0),
+                         1,
+                         0.003,
+                         120,
+                         16};
+            spheroid::scene s = make_scene(c);
+            s.phot.albedo = 0.9 * (0.9 + 0.04 * m);  // unequal exposures
+            const frame f = library_frame(spheroid::render_frame(s), 16);
+            body_map_setup setup;
+            setup.grid = grid;
+            setup.nav = scene_navigation(s, p);
+            const rgba_map rm = project_body16(setup, f, 8);
+            map_raster mr;
+            mr.width = rm.width;
+            mr.height = rm.height;
+            mr.depth = 16;
+            mr.rgb16.resize(static_cast<size_t>(rm.width) * rm.height * 3);
+            mr.data.resize(static_cast<size_t>(rm.width) * rm.height);
+            for (size_t q = 0; q < mr.data.size(); q++) {
+                for (int ch = 0; ch < 3; ch++) mr.rgb16[3 * q + ch] = rm.samples[4 * q + ch];
+                mr.data[q] = rm.samples[4 * q + 3] != 0;
+            }
+            const observation o = scene_observation(s, p);
+            add_night_map(cells, m, mr,
+                          make_map_angles(grid, latitude_kind::graphic, setup.nav.body.flattening,
+                                          o.cm, o.b0, *o.sun),
+                          photometric_law{});
+        }
+        const night_law_fit fit = fit_night_law(cells);
+        std::printf("%-8s night of 6: ", planet);
+        if (fit.status != law_fit_status::ok) {
+            std::printf("refused: %s\n", fit.reason.c_str());
+            continue;
+        }
+        std::printf("%lld places; k fitted - drawn", fit.places);
+        for (int ch = 0; ch < 3; ch++)
+            std::printf(" %+.4f (+- %.4f)", fit.channel[ch].k - k[ch], fit.channel[ch].k_error);
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string what = argc > 1 ? argv[1] : "banded";
+    if (what == "banded") {
+        banded_table();
+    } else if (what == "marked") {
+        marked_survey(argc > 2);
+    } else if (what == "night") {
+        night_survey();
+    } else {
+        std::fprintf(stderr, "usage: photometry_sweep banded|marked|night\n");
+        return 1;
+    }
+    return 0;
+}
