@@ -2,9 +2,7 @@
 // the input frame.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,42 +54,26 @@ std::vector<std::string> velmora_args(const std::string& frame, const std::strin
     return {frame, map, cm, "-5", "100", "50", "20", "51", "30", "80", gpp, "0.8"};
 }
 
-// Waits until a file appears in the watched directory; false after a minute.
-bool wait_for_new_file(int watch_fd, std::string& name)
-{
-    pollfd p = {watch_fd, POLLIN, 0};
-    if (poll(&p, 1, 60000) != 1) return false;
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t n = read(watch_fd, buffer, sizeof buffer);
-    if (n < static_cast<ssize_t>(sizeof(inotify_event))) return false;
-    const auto* event = reinterpret_cast<const inotify_event*>(buffer);
-    name = event->len > 0 ? event->name : "";
-    return true;
-}
-
 }  // namespace
 
 // The signal comes while the map is being written: the program is stopped
-// the moment its temporary file appears, the signal sent, and it goes on.
+// the moment it holds a file open in the map's directory (its temporary, with
+// or without a name), the signal sent, and it goes on.
 TEST(MapFile, KilledRunLeavesTheOldMapAndNoTemporary)
 {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         const scene s = make_scene();
         write_file(s.map, old_map);
-        const int watch = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, s.map_dir.c_str(), IN_CREATE), 0);
         const started_program p = start_program(VELMORA_BIN, velmora_args(s.frame, s.map, "0.05"));
         std::string temp;
-        const bool appeared = wait_for_new_file(watch, temp);
+        const bool appeared = wait_until_holding_file_in(p.pid, s.map_dir, temp);
         kill(p.pid, SIGSTOP);
-        close(watch);
-        const bool still_writing = appeared && file_exists(s.map_dir + "/" + temp);
+        const bool still_writing = appeared && holds_file_in(p.pid, s.map_dir, temp);
         kill(p.pid, sig);
         kill(p.pid, SIGCONT);
         const run_result r = wait_for_program(p);
         ASSERT_TRUE(still_writing) << "the signal came too late to test anything: " << r.err;
-        EXPECT_NE(temp, "map.ppm");
+        EXPECT_NE(temp, std::filesystem::canonical(s.map).string());
         EXPECT_EQ(r.signal, sig) << r.err;
         EXPECT_EQ(r.out.find("Map written"), std::string::npos);
         EXPECT_EQ(read_file(s.map), old_map) << sig;
@@ -124,8 +106,8 @@ TEST(MapFile, FailedWriteLeavesTheOldMapAndNoTemporary)
     }
 }
 
-// Both runs are held the moment each opens a file in the map's directory
-// and let go together, so that their writes overlap.
+// Both runs are held the moment each holds a file open in the map's
+// directory and let go together, so that their writes overlap.
 TEST(MapFile, TwoRunsRacingForOneMapLeaveOneOfTheTwoWhole)
 {
     const scene s = make_scene();
@@ -137,22 +119,15 @@ TEST(MapFile, TwoRunsRacingForOneMapLeaveOneOfTheTwoWhole)
     const std::string second = read_file(s.map);
     ASSERT_NE(first, second);
     for (int trial = 0; trial < 3; trial++) {
-        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, s.map_dir.c_str(), IN_CREATE | IN_OPEN), 0);
         started_program runs[2];
         bool held = true;
         const char* cm[2] = {"120", "300"};
         for (int k = 0; k < 2; k++) {
             runs[k] = start_program(VELMORA_BIN, velmora_args(s.frame, s.map, "0.05", cm[k]));
             std::string name;
-            held = wait_for_new_file(watch, name) && held;
+            held = wait_until_holding_file_in(runs[k].pid, s.map_dir, name) && held;
             kill(runs[k].pid, SIGSTOP);
-            char drain[4096];
-            while (read(watch, drain, sizeof drain) > 0) {
-            }
         }
-        close(watch);
         for (const auto& p : runs) kill(p.pid, SIGCONT);
         EXPECT_EQ(wait_for_program(runs[0]).status, 0);
         EXPECT_EQ(wait_for_program(runs[1]).status, 0);

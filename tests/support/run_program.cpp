@@ -117,6 +117,34 @@ run_result wait_for_program(const started_program& p)
     return r;
 }
 
+bool holds_file_in(pid_t pid, const std::string& dir, std::string& link)
+{
+    std::error_code ec;
+    const std::string inside = std::filesystem::canonical(dir, ec).string() + "/";
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (!ec && target.compare(0, inside.size(), inside) == 0) {
+            link = target;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool wait_until_holding_file_in(pid_t pid, const std::string& dir, std::string& link)
+{
+    for (int ms = 0; ms < 60000; ms++) {
+        if (holds_file_in(pid, dir, link)) return true;
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return false;
+        usleep(1000);
+    }
+    return false;
+}
+
 run_result run_program(const std::string& program, const std::vector<std::string>& args)
 {
     return wait_for_program(start_program(program, args));

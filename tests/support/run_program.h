@@ -27,6 +27,14 @@ started_program start_program(const std::string& program, const std::vector<std:
                               const std::function<void()>& in_child = {});
 run_result wait_for_program(const started_program& p);
 
+// Whether process `pid` holds a file open inside directory `dir` (a map being
+// written there, its temporary named or not); `link` the file as /proc shows
+// it ("DIR/#123 (deleted)" for a temporary without a name).
+bool holds_file_in(pid_t pid, const std::string& dir, std::string& link);
+
+// Waits until it does; false after a minute or when the process has ended.
+bool wait_until_holding_file_in(pid_t pid, const std::string& dir, std::string& link);
+
 // A fresh, empty directory for one test, removed with its contents at exit.
 std::string make_temp_dir();
 
