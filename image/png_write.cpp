@@ -238,11 +238,42 @@ bool write_image_data(std::FILE* f, const png_layout& l, const uint16_t* samples
     return s.ok && s.next == s.bands;
 }
 
+// A keyword as the PNG format allows it: 1 to 79 printable Latin-1
+// characters, spaces only single and inside.
+bool valid_keyword(const std::string& k)
+{
+    if (k.empty() || k.size() > 79 || k.front() == ' ' || k.back() == ' ') return false;
+    for (size_t i = 0; i < k.size(); i++) {
+        const unsigned char c = static_cast<unsigned char>(k[i]);
+        if (!((c >= 32 && c <= 126) || c >= 161)) return false;
+        if (c == ' ' && k[i + 1] == ' ') return false;
+    }
+    return true;
+}
+
+// An uncompressed iTXt chunk: keyword, 0, compression flag and method 0, an
+// empty language tag and translated keyword, the UTF-8 text.
+bool put_text(std::FILE* f, const png_text_chunk& t)
+{
+    std::vector<unsigned char> data(t.keyword.begin(), t.keyword.end());
+    data.insert(data.end(), {0, 0, 0, 0, 0});
+    data.insert(data.end(), t.text.begin(), t.text.end());
+    return put_chunk(f, "iTXt", data.data(), data.size());
+}
+
 }  // namespace
 
 bool write_png(std::FILE* f, int width, int height, int depth, int channels,
                const uint16_t* samples, int threads)
 {
+    return write_png(f, width, height, depth, channels, samples, threads, {});
+}
+
+bool write_png(std::FILE* f, int width, int height, int depth, int channels,
+               const uint16_t* samples, int threads, std::span<const png_text_chunk> texts)
+{
+    for (const png_text_chunk& t : texts)
+        if (!valid_keyword(t.keyword) || t.text.size() > (size_t{1} << 30)) return false;
     if (f == nullptr || width < 1 || height < 1 || (depth != 8 && depth != 16) || channels < 1 ||
         channels > 4 || samples == nullptr)
         return false;
@@ -260,6 +291,8 @@ bool write_png(std::FILE* f, int width, int height, int depth, int channels,
     ihdr[11] = 0;  // adaptive filtering, one filter type a row
     ihdr[12] = 0;  // not interlaced
     if (!put(f, png_signature, 8) || !put_chunk(f, "IHDR", ihdr, 13)) return false;
+    for (const png_text_chunk& t : texts)
+        if (!put_text(f, t)) return false;
     if (!write_image_data(f, l, samples, threads)) return false;
     return put_chunk(f, "IEND", nullptr, 0) && std::fflush(f) == 0 && !std::ferror(f);
 }

@@ -9,6 +9,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
+#include <string>
+
+// A text the file carries: an uncompressed iTXt chunk (UTF-8 text) after the
+// header, before the image data, so that a reader finds it without reading
+// the image. The keyword is 1 to 79 printable Latin-1 characters, no leading,
+// trailing or double space.
+struct png_text_chunk {
+    std::string keyword;
+    std::string text;
+};
 
 // Writes width x height pixels of `channels` interleaved samples (1 grey,
 // 2 grey and alpha, 3 RGB, 4 RGBA), rows top-down, each on 0...255 for depth
@@ -18,3 +29,8 @@
 // can say so.
 bool write_png(std::FILE* f, int width, int height, int depth, int channels,
                const uint16_t* samples, int threads);
+
+// The same with the texts, in their order; false also for a keyword a PNG
+// file can't carry or a text of more than 2^30 bytes.
+bool write_png(std::FILE* f, int width, int height, int depth, int channels,
+               const uint16_t* samples, int threads, std::span<const png_text_chunk> texts);

@@ -1,5 +1,6 @@
 #include "ppm_write.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -7,10 +8,19 @@ namespace
 
 // The header of every map: magic, the comment that names its maker, size
 // and maxval, each on a line.
-bool write_header(std::FILE* f, const char* magic, int width, int height, int maxval)
+bool write_header(std::FILE* f, const char* magic, int width, int height, int maxval,
+                  std::span<const std::string> comments = {})
 {
-    return std::fprintf(f, "%s\n# map image created by Velmora\n%d %d\n%d\n", magic, width, height,
-                        maxval) >= 0;
+    if (std::fprintf(f, "%s\n# map image created by Velmora\n", magic) < 0) return false;
+    for (const std::string& c : comments)
+        if (std::fprintf(f, "# %s\n", c.c_str()) < 0) return false;
+    return std::fprintf(f, "%d %d\n%d\n", width, height, maxval) >= 0;
+}
+
+// A comment stays one line of the header: no line end, no NUL inside it.
+bool one_line(const std::string& c)
+{
+    return c.find_first_of(std::string("\n\r\0", 3)) == std::string::npos;
 }
 
 // Rows of `row_bytes` each, rows_at(y, n) giving n rows from row y in a
@@ -33,8 +43,17 @@ bool write_rows(std::FILE* f, int height, size_t row_bytes, const Rows& rows_at)
 bool write_netpbm(std::FILE* f, int width, int height, int depth, int channels,
                   const uint16_t* samples)
 {
+    return write_netpbm(f, width, height, depth, channels, samples, {});
+}
+
+bool write_netpbm(std::FILE* f, int width, int height, int depth, int channels,
+                  const uint16_t* samples, std::span<const std::string> comments)
+{
+    for (const std::string& c : comments)
+        if (!one_line(c)) return false;
     const int written_channels = channels == 1 ? 1 : 3;
-    if (!write_header(f, channels == 1 ? "P5" : "P6", width, height, depth == 16 ? 65535 : 255))
+    if (!write_header(f, channels == 1 ? "P5" : "P6", width, height, depth == 16 ? 65535 : 255,
+                      comments))
         return false;
     const size_t bytes = depth == 16 ? 2 : 1;
     const size_t pixels_per_row = static_cast<size_t>(width);

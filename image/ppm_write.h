@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
+#include <string>
 
 #include "rgb_image.h"
 
@@ -14,6 +16,11 @@
 // most significant byte first). False when any write fails.
 bool write_netpbm(std::FILE* f, int width, int height, int depth, int channels,
                   const uint16_t* samples);
+
+// The same with comment lines after the maker's ("# TEXT" each), as a map
+// carries its record; false also for a comment with a line end or NUL in it.
+bool write_netpbm(std::FILE* f, int width, int height, int depth, int channels,
+                  const uint16_t* samples, std::span<const std::string> comments);
 
 // The classic map store as P6, maxval 255: the same header, then the raster
 // as the store holds it. False when any write fails.

@@ -316,7 +316,8 @@ bool parse_map_metadata(std::string_view text, map_metadata& out, std::string& w
         !r.whole(doc, "width", 0, 1 << 30, out.width) ||
         !r.whole(doc, "height", 0, 1 << 30, out.height) ||
         !r.whole(doc, "depth", 8, 16, out.depth) ||
-        !r.text(doc, "version", out.version, "version is not a string"))
+        !r.text(doc, "version", out.version, "version is not a string") ||
+        !r.text(doc, "run_id", out.run_id, "run_id is not a string"))
         return false;
     if (out.depth != 8 && out.depth != 16) return r.fault("depth is not 8 or 16");
     const json_value* photometry = nullptr;

@@ -63,6 +63,9 @@ struct map_metadata {
     std::optional<photometry_record> photometry;  // absent in records before it
     int width = 0, height = 0, depth = 8;
     std::string version;  // "velmora_map 1.2"
+    // The run that wrote the map and this record (maps/map_files.h); empty:
+    // none. metadata_members leaves it out: the writer of the map adds it.
+    std::string run_id;
 };
 
 // The record's members in their order, values as JSON text, for the

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "map_record_text.h"
 #include "read_image.h"
 #include "read_map_image.h"
 
@@ -64,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (f == nullptr) fail("cannot write the input file");
     if (size > 0 && std::fwrite(data, 1, size, f) != size) fail("cannot write the input file");
     std::fclose(f);
+
+    // The record a map carries, read from its header alone: any bytes give
+    // one of the statuses, and a record found is within its bound.
+    std::string record;
+    const record_text_status rs = read_map_record_text(path.c_str(), record);
+    if (rs == record_text_status::found ? record.size() > max_record_bytes : !record.empty())
+        fail("record text out of bounds");
 
     map_image_info info;
     std::string info_error;
