@@ -145,6 +145,13 @@ TEST(MapCommandLine, BadInputIsOneLineAndNoFile)
         {with({dir + "/missing.ppm", map}), ""},
         {with({black, map}), ""},
         {with({img, img}), "Map file " + img + " would overwrite the frame " + img + ".\n"},
+        // Once a map without a pixel of data, and exit 0.
+        {with({"--disk", "1000,100,50", img, map}),
+         "Map of " + img + " has no data: the disk lies outside the frame.\n"},
+        {with({"--gpp", "360", img, map}),
+         "Map of " + img +
+             " has no data: no map pixel falls on the part of the disk mapped (choose a smaller "
+             "--gpp, or a larger --delta).\n"},
     };
     for (const bad_case& c : cases) {
         std::string shown;
@@ -284,23 +291,68 @@ TEST(MapCommandLine, TimeFromFitsDateObsAndExposure)
     }
 }
 
-// An interrupted batch run again: maps with their sidecar are left alone.
-TEST(MapCommandLine, SkipExistingLeavesFinishedMapsAlone)
+// An interrupted batch run again: a map that carries its record, beside a
+// sidecar of the same run, is left alone and reported with its geometry;
+// any other map is made again: no map or no sidecar, a map without a
+// record, a sidecar of another run (a kill between the two renames, two runs
+// on one map).
+TEST(MapCommandLine, SkipExistingLeavesOnlyFinishedMapsAlone)
 {
     const std::string dir = make_temp_dir();
     const std::string img = dir + "/frame.ppm";
     ASSERT_TRUE(write_scene(img, full_disk()));
-    const std::string map = dir + "/map.ppm";
-    const std::vector<std::string> args = {"--skip-existing", "--cm", "200", "--b0", "-3",
-                                           "--gpp",           "2",    img,   map};
-    write_file(map, "stale");
-    ASSERT_EQ(map_run(args).status, 0);  // no sidecar yet: mapped
-    EXPECT_NE(read_file(map), "stale");
-    write_file(map, "stale");
-    const run_result again = map_run(args);
-    EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.out, "");
-    EXPECT_EQ(read_file(map), "stale");
+    for (const char* name : {"map.ppm", "map.png"}) {
+        const std::string map = dir + "/" + name, sidecar = map + ".json";
+        const auto args = [&](const char* cm, bool skip = true) {
+            std::vector<std::string> a = {"--json", "--cm", cm,  "--b0", "-3",
+                                          "--gpp",  "2",    img, map};
+            if (skip) a.insert(a.begin(), "--skip-existing");
+            return a;
+        };
+        const run_result first = map_run(args("200"));
+        ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(json_field(first.out, "status"), "\"ok\"");
+        const std::string made = read_file(map), record = read_file(sidecar);
+
+        const run_result again = map_run(args("200"));
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(json_field(again.out, "status"), "\"skipped\"") << again.out;
+        EXPECT_EQ(json_field_number(again.out, "cm"), 200);
+        EXPECT_EQ(json_field_number(again.out, "b0"), -3);
+        EXPECT_EQ(json_field(again.out, "run_id"), json_field(first.out, "run_id"));
+        EXPECT_EQ(json_field(again.out, "run_id").size(), 18u);
+        EXPECT_TRUE(read_file(map) == made);
+
+        // Another run's map beside the first run's sidecar: redone.
+        ASSERT_EQ(map_run(args("210", false)).status, 0);
+        ASSERT_TRUE(read_file(map) != made);
+        write_file(sidecar, record);
+        const run_result stale = map_run(args("200"));
+        EXPECT_EQ(json_field(stale.out, "status"), "\"ok\"") << name << stale.out;
+        EXPECT_TRUE(read_file(map) == made) << name;
+        EXPECT_EQ(read_file(sidecar), record) << name;
+
+        struct {
+            const char* label;
+            std::string map, sidecar;  // "-": removed
+        } redone[] = {
+            {"map without a record", "P6\n1 1\n255\nabc", record},
+            {"no sidecar", made, "-"},
+            {"no map", "-", record},
+            {"sidecar not JSON", made, "{"},
+        };
+        for (const auto& c : redone) {
+            std::remove(map.c_str());
+            std::remove(sidecar.c_str());
+            if (c.map != "-") write_file(map, c.map);
+            if (c.sidecar != "-") write_file(sidecar, c.sidecar);
+            const run_result r = map_run(args("200"));
+            EXPECT_EQ(r.status, 0) << c.label;
+            EXPECT_EQ(json_field(r.out, "status"), "\"ok\"") << c.label << " " << name;
+            EXPECT_TRUE(read_file(map) == made) << c.label;
+            EXPECT_EQ(read_file(sidecar), record) << c.label;
+        }
+    }
 }
 
 // A south-up frame of an oblate planet described as north-up: the fitted

@@ -450,6 +450,16 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
     const std::string centric = dir + "/centric.ppm";
     for (const std::string* p : {&polar, &saturn, &jupiter, &broken, &coarse, &system3, &centric})
         write_file(*p, read_file(a));
+    // Square polar maps, 4 pixels on a side: 45 degrees a pixel to the equator,
+    // or 22.5 to latitude 45.
+    const std::string north = dir + "/north.ppm", south = dir + "/south.ppm";
+    const std::string finer = dir + "/finer.ppm";
+    for (const std::string* p : {&north, &south, &finer})
+        write_file(*p, ppm_bytes(4, 4, std::vector<unsigned char>(48, 100)));
+    write_file(north + ".json", "{\"projection\":\"north\",\"gpp\":45,\"cm\":10,\"b0\":3}");
+    write_file(south + ".json", "{\"projection\":\"south\",\"gpp\":45,\"cm\":10,\"b0\":3}");
+    write_file(finer + ".json",
+               "{\"projection\":\"north\",\"gpp\":22.5,\"min_lat\":45,\"cm\":10,\"b0\":3}");
     const std::string sidecar_tail = ",\"gpp\":0.5,\"cm\":10,\"b0\":3}";
     write_file(polar + ".json", "{\"projection\":\"north\"" + sidecar_tail);
     write_file(saturn + ".json", "{\"planet\":\"saturn\"" + sidecar_tail);
@@ -497,11 +507,15 @@ TEST(MosaicInput, RefusedWithOneLineAndNoFiles)
          "Map " + b + " has no sidecar " + b + ".json: give its CM and B0 as " + b + ":CM:B0.\n"},
         {{out, n.maps[0], small + ":0:0"},
          "Map " + small + " is 4 x 2, not 720 x 360 like " + a + ".\n"},
-        {{out, n.maps[0], polar}, "Map " + polar + " is north, not equatorial like " + a + ".\n"},
+        {{out, n.maps[0], polar},
+         "Sidecar " + polar +
+             ".json: gpp 0.5 makes at most a polar map of 360 x 360, not 720 x 360.\n"},
+        {{out, north, south}, "Map " + south + " is south, not north like " + north + ".\n"},
+        {{out, north, finer}, "Map " + finer + " has another scale (gpp) than " + north + ".\n"},
         {{out, jupiter, n.maps[0], saturn},
          "Map " + saturn + " shows saturn, not jupiter like " + jupiter + ".\n"},
         {{out, jupiter, coarse},
-         "Map " + coarse + " has another scale (gpp) than " + jupiter + ".\n"},
+         "Sidecar " + coarse + ".json: gpp 1 makes a map of 360 x 180, not 720 x 360.\n"},
         {{out, jupiter, system3},
          "Map " + system3 + " is in longitude system III, not II like " + jupiter + ".\n"},
         {{out, n.maps[0], centric},

@@ -1,6 +1,5 @@
 // velmora_map: one frame of a planet to a map, with the geometry from the
 // time of the frame.
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,12 +14,13 @@
 #include "frame.h"
 #include "frame_law_fit.h"
 #include "json_text.h"
+#include "map_files.h"
 #include "map_metadata.h"
 #include "map_options.h"
-#include "map_output.h"
 #include "project_body_map.h"
 #include "project_frame.h"
 #include "read_image.h"
+#include "read_map_image.h"
 #include "replace_file.h"
 #include "resolve_observation.h"
 #include "resource_guard.h"
@@ -45,10 +45,41 @@ double seconds_since(clock_type::time_point start)
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-bool exists(const std::string& path)
+// A map a run finished: it carries its record, and its sidecar is the same
+// record (not another run's); `record` then holds the record's members.
+bool finished_map(const std::string& path, json_members& record)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    map_image_info info;
+    std::string message;
+    map_record r;
+    if (!read_map_info(path.c_str(), info, message) ||
+        read_map_record(path, info, r, message) != record_read::found || !r.embedded ||
+        !r.sidecar_agrees)
+        return false;
+    record = metadata_members(r.meta);
+    record.emplace_back("run_id", json_string(r.meta.run_id));
+    return true;
+}
+
+// Whether any pixel of the map holds data (alpha above 0).
+bool holds_data(const rgba_map& map)
+{
+    const size_t n = static_cast<size_t>(map.width) * static_cast<size_t>(map.height);
+    for (size_t p = 0; p < n; p++)
+        if (map.samples[4 * p + 3] != 0) return true;
+    return false;
+}
+
+// Why a map came out without a pixel of data.
+std::string no_data_message(const map_options& opt, const frame& f, const frame_disk& d)
+{
+    const bool off_frame = d.x + d.ra < -0.5 || d.x - d.ra > f.width - 0.5 || d.y + d.ra < -0.5 ||
+                           d.y - d.ra > f.height - 0.5;
+    if (off_frame)
+        return "Map of " + opt.imgfile + " has no data: the disk lies outside the frame.\n";
+    return "Map of " + opt.imgfile +
+           " has no data: no map pixel falls on the part of the disk mapped (choose a smaller "
+           "--gpp, or a larger --delta).\n";
 }
 
 std::string without_line_end(std::string s)
@@ -211,15 +242,19 @@ int run(run_context& ctx)
         same_file(opt.imgfile.c_str(), sidecar.c_str()))
         return fail(
             ctx, "Map file " + opt.mapfile + " would overwrite the frame " + opt.imgfile + ".\n");
-    if (opt.skip_existing && exists(opt.mapfile) && exists(sidecar)) {
-        if (opt.json) {
-            const json_members m = {{"status", json_string("skipped")},
-                                    {"image", json_string(opt.imgfile)},
-                                    {"map", json_string(opt.mapfile)},
-                                    {"seconds", json_number(seconds_since(ctx.start))}};
-            std::printf("%s\n", json_object(m).c_str());
+    if (opt.skip_existing) {
+        json_members done;
+        if (finished_map(opt.mapfile, done)) {
+            remove_stale_temporaries(opt.mapfile);
+            remove_stale_temporaries(sidecar);
+            if (opt.json) {
+                done.emplace(done.begin(), "status", json_string("skipped"));
+                done.emplace_back("map", json_string(opt.mapfile));
+                done.emplace_back("seconds", json_number(seconds_since(ctx.start)));
+                std::printf("%s\n", json_object(done).c_str());
+            }
+            return 0;
         }
-        return 0;
     }
 
     frame f;
@@ -289,16 +324,16 @@ int run(run_context& ctx)
                       : project_body8(setup, store, threads);
     }
     if (map.width == 0) return fail(ctx, "Memory allocation failed.\n");
+    if (!holds_data(map)) return fail(ctx, no_data_message(opt, f, disk.disk));
     f = frame{};  // what is written from here on is in the map: the frame's memory goes back
 
     json_members members = metadata_members(
         record_of(opt, g, disk, body, photometry.record, gpp, width, height, depth));
-    const std::string sidecar_text = json_object(members) + "\n";
-    if (!write_map_file(opt.mapfile, opt.format, map, threads, message)) return fail(ctx, message);
-    if (!write_text_file(sidecar, sidecar_text, message)) {
-        std::remove(opt.mapfile.c_str());
+    const map_pixels pixels{map.width, map.height, map.depth, 4, map.samples.data()};
+    const map_file_format format =
+        opt.format == map_format::png ? map_file_format::png : map_file_format::ppm;
+    if (!write_map_files(opt.mapfile, format, pixels, members, threads, message))
         return fail(ctx, message);
-    }
 
     if (opt.json) {
         members.emplace(members.begin(), "status", json_string("ok"));

@@ -1,7 +1,5 @@
 // velmora_mosaic: a night's maps of one planet combined into one map of the
 // globe, each pixel a weighted mean (or the best) of the maps that see it.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -13,6 +11,7 @@
 #include "balance.h"
 #include "blend.h"
 #include "map_emission.h"
+#include "map_files.h"
 #include "map_inputs.h"
 #include "map_stream.h"
 #include "mosaic_options.h"
@@ -31,12 +30,6 @@ int fail(const std::string& line)
 {
     std::fputs(line.c_str(), stderr);
     return 1;
-}
-
-bool file_exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 // The output names must not be one of the inputs (nor each other).
@@ -167,20 +160,6 @@ bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
     return true;
 }
 
-// The files a run has created, removed again unless the run keeps them.
-struct new_files {
-    std::vector<std::string> paths;
-    bool kept = false;
-    new_files() = default;
-    new_files(const new_files&) = delete;
-    new_files& operator=(const new_files&) = delete;
-    ~new_files()
-    {
-        if (!kept)
-            for (const std::string& p : paths) std::remove(p.c_str());
-    }
-};
-
 int run(const mosaic_command_line& cl)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -189,6 +168,8 @@ int run(const mosaic_command_line& cl)
     std::vector<map_input> maps(cl.maps.size());
     for (size_t k = 0; k < cl.maps.size(); k++)
         if (!describe_map(cl.maps[k], static_cast<int>(k) + 1, maps[k], error)) return fail(error);
+    for (const map_input& m : maps)
+        if (!m.note.empty()) std::fprintf(stderr, "%s\n", m.note.c_str());
     mosaic_result r;
     if (!common_grid(maps, r.grid, error)) return fail(error);
     if (!outputs_apart(s, maps, error)) return fail(error);
@@ -229,42 +210,31 @@ int run(const mosaic_command_line& cl)
     slots = map_slots{};
     r.covered_total = covered_pixels(planes);
 
-    // The files go out one after the other; when one fails, or memory runs
-    // out on the way, those this run created are taken back, so that a
-    // failed run leaves no new file.
-    new_files created;
-    auto written = [&created](const std::string& path, bool existed, bool ok) {
-        if (ok && !existed) created.paths.push_back(path);
-        return ok;
-    };
-    raster_vector<uint16_t> samples;
+    // The mosaic, its sidecar and the source plane go out together: a
+    // failure leaves every old file as it was.
+    raster_vector<uint16_t> indices;
+    std::vector<file_output> extra;
     if (!s.sources.empty()) {
-        source_indices(planes, samples);
-        const bool existed = file_exists(s.sources);
-        if (!written(s.sources, existed,
-                     write_sources(s.sources, r.grid.width, r.grid.height, samples, s.rules.threads,
-                                   error)))
-            return fail(error);
+        source_indices(planes, indices);
+        extra.push_back(
+            sources_output(s.sources, r.grid.width, r.grid.height, indices, s.rules.threads));
     }
-    finish_blend(planes, r.depth, mosaic_channels(s.outfile), samples, s.rules.threads);
+    raster_vector<uint16_t> samples;
+    const int channels = mosaic_channels(s.outfile);
+    finish_blend(planes, r.depth, channels, samples, s.rules.threads);
     planes = blend_planes{};
-    const bool existed = file_exists(s.outfile);
-    if (!written(s.outfile, existed,
-                 write_mosaic(s.outfile, r.grid.width, r.grid.height, r.depth, samples,
-                              s.rules.threads, error)))
+    json_members record = mosaic_members(maps, s, r, version_text, mosaic_record::in_mosaic);
+    json_members sidecar = mosaic_members(maps, s, r, version_text, mosaic_record::sidecar);
+    const map_pixels pixels{r.grid.width, r.grid.height, r.depth, channels, samples.data()};
+    const map_file_format format = channels == 4 ? map_file_format::png : map_file_format::ppm;
+    if (!write_map_files(s.outfile, format, pixels, record, s.rules.threads, error, extra,
+                         &sidecar))
         return fail(error);
-    const std::string json = mosaic_json(maps, s, r, version_text);
-    const std::string sidecar = s.outfile + ".json";
-    if (!written(sidecar, file_exists(sidecar), write_text_file(sidecar, json + "\n", error)))
-        return fail(error);
-    created.kept = true;
 
     if (s.json) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char tail[64];
-        std::snprintf(tail, sizeof tail, ", \"status\": \"ok\", \"seconds\": %.3f}", seconds);
-        std::printf("%s%s\n", json.substr(0, json.size() - 1).c_str(), tail);
+        std::printf("%s\n", json_object(mosaic_line(sidecar, seconds)).c_str());
     } else {
         std::fputs(mosaic_text(maps, s, r).c_str(), stdout);
         std::printf("Mosaic written to %s\n", s.outfile.c_str());

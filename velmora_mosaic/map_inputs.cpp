@@ -8,15 +8,12 @@
 #include <cstring>
 
 #include "cli.h"
-#include "map_metadata.h"
+#include "map_files.h"
 #include "planet_constants.h"
 #include "read_map_image.h"
-#include "read_small_file.h"
 
 namespace
 {
-
-constexpr size_t max_sidecar_bytes = 1 << 20;
 
 bool exists(const std::string& path)
 {
@@ -67,24 +64,30 @@ bool split_argument(const std::string& arg, map_input& out, bool& explicit_view,
     return true;
 }
 
-bool read_sidecar(const std::string& path, map_input& out, bool explicit_view, std::string& error)
+// The map's record (its own, or its sidecar's) into `out`.
+bool read_record(const std::string& path, const map_image_info& info, map_input& out,
+                 bool explicit_view, std::string& error)
 {
-    std::string text, why;
-    switch (read_small_file(path.c_str(), max_sidecar_bytes, text)) {
-        case small_file_status::ok:
+    map_record r;
+    switch (read_map_record(path, info, r, error)) {
+        case record_read::failed:
+            return false;
+        case record_read::none:
+            if (explicit_view) return true;
+            return fail(error, "Map " + path + " has no sidecar " + path + ".json" +
+                                   ": give its CM and B0 as " + path + ":CM:B0.");
+        case record_read::found:
             break;
-        case small_file_status::not_regular:
-            return fail(error, "Sidecar " + path + " is not a regular file.");
-        case small_file_status::too_large:
-            return fail(error, "Sidecar " + path + " is larger than " +
-                                   std::to_string(max_sidecar_bytes) + " bytes.");
-        default:
-            return fail(error, "Cannot read sidecar " + path + ".");
     }
-    map_metadata m;
-    if (!parse_map_metadata(text, m, why)) return fail(error, "Sidecar " + path + why + ".");
-    if (!m.frame) return fail(error, "Sidecar " + path + ": cm missing or out of range 0...360.");
-    if (!(m.gpp > 0)) return fail(error, "Sidecar " + path + ": gpp missing or not positive.");
+    // Where the record came from, and what the sidecar's trouble was.
+    const std::string source =
+        r.embedded ? "The record in map " + path : "Sidecar " + path + ".json";
+    const map_metadata& m = r.meta;
+    if (!m.frame) return fail(error, source + ": cm missing or out of range 0...360.");
+    if (!(m.gpp > 0)) return fail(error, source + ": gpp missing or not positive.");
+    if (r.embedded && r.sidecar_found && !r.sidecar_agrees)
+        out.note = "Note: sidecar " + path + ".json" + r.sidecar_problem + ": the record in " +
+                   path + " itself is used.";
     out.gpp = m.gpp;
     out.projection = m.layout;
     out.planet = m.planet;
@@ -109,7 +112,8 @@ bool read_sidecar(const std::string& path, map_input& out, bool explicit_view, s
         out.applied.kind = law_kind::linear;
         out.applied.beta = m.frame->beta;
     }
-    out.sidecar = true;
+    out.sidecar = !r.embedded;
+    out.embedded = r.embedded;
     return true;
 }
 
@@ -165,13 +169,7 @@ bool describe_map(const std::string& argument, int index, map_input& out, std::s
     out.height = info.height;
     out.depth = info.depth;
 
-    const std::string sidecar = out.path + ".json";
-    if (exists(sidecar)) {
-        if (!read_sidecar(sidecar, out, explicit_view, error)) return false;
-    } else if (!explicit_view) {
-        return fail(error, "Map " + out.path + " has no sidecar " + sidecar +
-                               ": give its CM and B0 as " + out.path + ":CM:B0.");
-    }
+    if (!read_record(out.path, info, out, explicit_view, error)) return false;
     if (!content_hash(out.path, out.cm, out.b0, out.key))
         return fail(error, "Cannot read map " + out.path + ".");
     return true;

@@ -1,6 +1,7 @@
 // The input maps of a mosaic: their geometry, and whether they share one grid.
 //
-// Each map's CM and B0 come from its sidecar, or after its name on the command line.
+// Each map's CM and B0 come from its record (its own, else its sidecar's), or
+// after its name on the command line.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +15,14 @@
 #include "spheroid.h"
 
 struct map_input {
-    std::string argument;  // as given: MAP or MAP:CM:B0
-    std::string path;      // the map file
-    int index = 0;         // 1-based position among the maps on the command line
-    bool sidecar = false;  // described by PATH.json
-    double cm = 0;         // degrees
-    double b0 = 0;         // degrees
+    std::string argument;   // as given: MAP or MAP:CM:B0
+    std::string path;       // the map file
+    int index = 0;          // 1-based position among the maps on the command line
+    bool sidecar = false;   // described by PATH.json
+    bool embedded = false;  // described by the record the map carries
+    std::string note;       // a stale or broken sidecar passed over, one line
+    double cm = 0;          // degrees
+    double b0 = 0;          // degrees
     map_layout projection = map_layout::equatorial;
     double gpp = 0;      // 0 when only the size tells it
     std::string planet;  // empty when unknown
@@ -37,9 +40,10 @@ struct map_input {
     uint64_t key = 0;  // content hash: the order in which maps are combined
 };
 
-// Reads what the argument names: the file's header, its sidecar (PATH.json)
-// and the :CM:B0 after the name (which wins over the sidecar's). On
-// failure false, with `error` one line naming the file or argument.
+// Reads what the argument names: the file's header, its record (the one it
+// carries, else its sidecar PATH.json) and the :CM:B0 after the name (which
+// wins over the record's). On failure false, with `error` one line naming
+// the file or argument.
 bool describe_map(const std::string& argument, int index, map_input& out, std::string& error);
 
 // Checks that every map has the size, projection, scale, latitude, planet

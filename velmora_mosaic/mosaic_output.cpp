@@ -20,14 +20,6 @@ std::string extension(const std::string& path)
     return e;
 }
 
-bool replaced(const std::string& path, const std::function<bool(std::FILE*)>& write,
-              std::string& error)
-{
-    const replace_status status = replace_file(path.c_str(), write);
-    error = replace_failure_message(status, path);
-    return status == replace_status::ok;
-}
-
 }  // namespace
 
 bool is_mosaic_name(const std::string& path)
@@ -47,29 +39,12 @@ int mosaic_channels(const std::string& path)
     return extension(path) == "png" ? 4 : 3;
 }
 
-bool write_mosaic(const std::string& path, int width, int height, int depth,
-                  const raster_vector<uint16_t>& samples, int threads, std::string& error)
-{
-    const int channels = mosaic_channels(path);
-    return replaced(
-        path,
-        [&](std::FILE* f) {
-            if (channels == 4)
-                return write_png(f, width, height, depth, 4, samples.data(), threads);
-            return write_netpbm(f, width, height, depth, 3, samples.data());
-        },
-        error);
-}
-
-bool write_sources(const std::string& path, int width, int height,
-                   const raster_vector<uint16_t>& indices, int threads, std::string& error)
+file_output sources_output(const std::string& path, int width, int height,
+                           const raster_vector<uint16_t>& indices, int threads)
 {
     const bool png = extension(path) == "png";
-    return replaced(
-        path,
-        [&](std::FILE* f) {
-            if (png) return write_png(f, width, height, 8, 1, indices.data(), threads);
-            return write_netpbm(f, width, height, 8, 1, indices.data());
-        },
-        error);
+    return {path, [=, &indices](std::FILE* f) {
+                if (png) return write_png(f, width, height, 8, 1, indices.data(), threads);
+                return write_netpbm(f, width, height, 8, 1, indices.data());
+            }};
 }

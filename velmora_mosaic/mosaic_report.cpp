@@ -50,8 +50,8 @@ std::string mosaic_text(const std::vector<map_input>& maps, const mosaic_setting
     return out;
 }
 
-std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_settings& s,
-                        const mosaic_result& r, const char* version)
+json_members mosaic_members(const std::vector<map_input>& maps, const mosaic_settings& s,
+                            const mosaic_result& r, const char* version, mosaic_record form)
 {
     map_metadata meta;
     for (const map_input& m : maps) {
@@ -72,15 +72,20 @@ std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_setting
     meta.photometry = r.photometry;
     meta.version = std::string("velmora_mosaic ") + version;
 
-    json_members j = {{"output", json_string(s.outfile)}, {"sources", text_or_null(s.sources)}};
+    json_members j;
+    if (form == mosaic_record::sidecar)
+        j = {{"output", json_string(s.outfile)}, {"sources", text_or_null(s.sources)}};
     for (auto& member : metadata_members(meta)) j.push_back(std::move(member));
     j.emplace_back("mode", json_string(s.mode == blend_mode::mean ? "mean" : "best"));
     j.emplace_back("weights", json_object({{"power", json_number(s.rules.power)},
                                            {"max_emission", json_number(s.rules.max_emission)},
                                            {"feather", std::to_string(s.rules.feather)}}));
     j.emplace_back("balance", json_bool(s.balance));
+    std::vector<int> order(maps.size());
+    for (size_t k = 0; k < maps.size(); k++) order[k] = static_cast<int>(k);
+    if (form == mosaic_record::in_mosaic) order = combination_order(maps);
     std::vector<std::string> inputs;
-    for (size_t k = 0; k < maps.size(); k++) {
+    for (const int k : order) {
         const map_input& m = maps[k];
         const std::vector<std::string> gains = {
             json_number(r.gains[k][0]), json_number(r.gains[k][1]), json_number(r.gains[k][2])};
@@ -88,10 +93,23 @@ std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_setting
                                       {"cm", json_number(m.cm)},
                                       {"b0", json_number(m.b0)},
                                       {"sidecar", json_bool(m.sidecar)},
+                                      {"record", json_string(m.embedded  ? "map"
+                                                             : m.sidecar ? "sidecar"
+                                                                         : "command line")},
                                       {"gains", json_array(gains)},
                                       {"coverage", json_number(fraction(r.covered[k], r.grid))}}));
     }
     j.emplace_back("inputs", json_array(inputs));
     j.emplace_back("coverage", json_number(fraction(r.covered_total, r.grid)));
-    return json_object(j);
+    return j;
+}
+
+json_members mosaic_line(const json_members& sidecar, double seconds)
+{
+    json_members j = sidecar;
+    j.emplace_back("status", json_string("ok"));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    j.emplace_back("seconds", text);
+    return j;
 }

@@ -9,6 +9,7 @@
 
 #include "balance.h"
 #include "blend.h"
+#include "json_text.h"
 #include "map_inputs.h"
 #include "map_metadata.h"
 
@@ -36,6 +37,16 @@ struct mosaic_result {
 std::string mosaic_text(const std::vector<map_input>& maps, const mosaic_settings& s,
                         const mosaic_result& r);
 
-// The JSON object (one line, no newline) with everything the sidecar keeps.
-std::string mosaic_json(const std::vector<map_input>& maps, const mosaic_settings& s,
-                        const mosaic_result& r, const char* version);
+// The mosaic's record, in the two forms that carry the same run id: the one
+// inside the mosaic file, which like the mosaic is the same for any order of
+// the maps and any name of the output (the maps listed in the order of
+// combination, no file names of its own); and the sidecar's, which adds the
+// output's and the source plane's names and lists the maps in the order of
+// the command line (map k is number k in the source plane).
+enum class mosaic_record { in_mosaic, sidecar };
+json_members mosaic_members(const std::vector<map_input>& maps, const mosaic_settings& s,
+                            const mosaic_result& r, const char* version, mosaic_record form);
+
+// The --json line: the sidecar's members (with the run id), the status and
+// the seconds taken.
+json_members mosaic_line(const json_members& sidecar, double seconds);
