@@ -71,10 +71,10 @@ bool holds_data(const rgba_map& map)
 }
 
 // Why a map came out without a pixel of data.
-std::string no_data_message(const map_options& opt, const frame& f, const frame_disk& d)
+std::string no_data_message(const map_options& opt, int width, int height, const frame_disk& d)
 {
-    const bool off_frame = d.x + d.ra < -0.5 || d.x - d.ra > f.width - 0.5 || d.y + d.ra < -0.5 ||
-                           d.y - d.ra > f.height - 0.5;
+    const bool off_frame = d.x + d.ra < -0.5 || d.x - d.ra > width - 0.5 || d.y + d.ra < -0.5 ||
+                           d.y - d.ra > height - 0.5;
     if (off_frame)
         return "Map of " + opt.imgfile + " has no data: the disk lies outside the frame.\n";
     return "Map of " + opt.imgfile +
@@ -260,6 +260,7 @@ int run(run_context& ctx)
     frame f;
     if (!read_frame(opt.imgfile.c_str(), f, message)) return fail(ctx, message);
     if (opt.frame.flip) mirror(f.rgb.data(), f.width, f.height);
+    const int frame_width = f.width, frame_height = f.height;
 
     observation g;
     if (!resolve_observation(request, {opt.imgfile, f.date_obs, f.exptime}, g, message))
@@ -324,7 +325,8 @@ int run(run_context& ctx)
                       : project_body8(setup, store, threads);
     }
     if (map.width == 0) return fail(ctx, "Memory allocation failed.\n");
-    if (!holds_data(map)) return fail(ctx, no_data_message(opt, f, disk.disk));
+    if (!holds_data(map))
+        return fail(ctx, no_data_message(opt, frame_width, frame_height, disk.disk));
     f = frame{};  // what is written from here on is in the map: the frame's memory goes back
 
     json_members members = metadata_members(
