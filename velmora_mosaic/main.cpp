@@ -89,7 +89,7 @@ bool fit_night(map_slots& slots, const std::vector<map_input>& maps, const std::
 {
     law.angles.clear();
     for (const map_input& m : maps) {
-        if (!m.sidecar || !m.sun) {
+        if (!(m.sidecar || m.embedded) || !m.sun) {
             error = "Map " + m.path +
                     " has no record of the Sun's direction: --photometry needs the sidecars "
                     "velmora_map writes with the planet's ephemeris or --sun.\n";
