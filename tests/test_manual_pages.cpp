@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "derotate_options.h"
 #include "long_options.h"
 #include "mosaic_options.h"
 #include "run_program.h"
@@ -115,6 +116,12 @@ std::vector<program_page> programs()
              globe_options opt;
              globe_option_words words;
              return names_of(globe_option_table(opt, words));
+         }},
+        {"velmora_derotate",
+         [] {
+             derotate_options opt;
+             derotate_option_words words;
+             return names_of(derotate_option_table(opt, words));
          }},
     };
 }
