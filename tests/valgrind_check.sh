@@ -73,6 +73,19 @@ if [ -x "$globe" ]; then
   check 1 "$globe" --cm 40 --b0 10 --radius 40 "$work/full.png" "$work/map.ppm"
 fi
 
+# velmora_derotate (built with ERFA): two frames of the true spheroid three
+# minutes apart into a PNG, and into the full device.
+derotate="$build/velmora_derotate/velmora_derotate"
+if [ -x "$derotate" ]; then
+  spheroid="$build/tools/render_spheroid"
+  "$spheroid" --size 160x120 --radius 45 --cm 111.4 --b0 -1.4 --pa 10 --supersample 1 \
+    "$work/2026-01-10-0300_0.png" >/dev/null
+  "$spheroid" --size 160x120 --centre 81.5,60 --radius 45 --cm 113.2 --b0 -1.4 --pa 10 \
+    --supersample 1 "$work/2026-01-10-0303_0.png" >/dev/null
+  check 0 "$derotate" --planet jupiter --balance "$work/derotated.png" "$work"/2026-01-10-030*.png
+  check 1 "$derotate" --planet jupiter "$work/full.png" "$work"/2026-01-10-030*.png
+fi
+
 # velmora_fit on the rendered disk and on a missing file.
 check 0 "$build/velmora_fit/velmora_fit" --json "$work/disk.ppm"
 check 1 "$build/velmora_fit/velmora_fit" "$work/missing.ppm"
