@@ -124,6 +124,7 @@ struct fits_writer::state {
     std::vector<bool> row_done;  // planes x height
     size_t rows_left = 0;
     std::vector<unsigned char> row;  // rows' samples as cfitsio takes them
+    size_t length = 0;               // of the finished file
 
     ~state()
     {
@@ -234,7 +235,7 @@ bool put_fits_row(fits_writer& w, int plane, int y, const void* samples)
     return put_fits_rows(w, plane, y, 1, samples);
 }
 
-bool save_fits(fits_writer& w, const std::string& path, std::string& message)
+bool finish_fits(fits_writer& w, const std::string& path, std::string& message)
 {
     if (!w.s || w.s->fits == nullptr) return fail(message, "Cannot write file " + path + ".");
     fits_writer::state& s = *w.s;
@@ -252,10 +253,22 @@ bool save_fits(fits_writer& w, const std::string& path, std::string& message)
     s.fits = nullptr;
     if (status != 0)
         return fail(message, "FITS file " + path + ": " + cfitsio_reason(status) + ".");
-    const size_t length = static_cast<size_t>(end);
-    if (length > s.memory_size) return fail(message, "Cannot write file " + path + ".");
-    const replace_status r = replace_file(
-        path.c_str(), [&](std::FILE* f) { return std::fwrite(s.memory, 1, length, f) == length; });
+    s.length = static_cast<size_t>(end);
+    if (s.length > s.memory_size) return fail(message, "Cannot write file " + path + ".");
+    return true;
+}
+
+bool write_fits_contents(const fits_writer& w, std::FILE* f)
+{
+    if (!w.s || w.s->fits != nullptr || w.s->length == 0) return false;
+    return std::fwrite(w.s->memory, 1, w.s->length, f) == w.s->length;
+}
+
+bool save_fits(fits_writer& w, const std::string& path, std::string& message)
+{
+    if (!finish_fits(w, path, message)) return false;
+    const replace_status r =
+        replace_file(path.c_str(), [&](std::FILE* f) { return write_fits_contents(w, f); });
     w.s.reset();
     message = replace_failure_message(r, path);
     return r == replace_status::ok;

@@ -73,6 +73,14 @@ bool put_fits_row(fits_writer& w, int plane, int y, const void* samples);
 // (replace_file's messages); the old file at `path` is then left as it was.
 bool save_fits(fits_writer& w, const std::string& path, std::string& message);
 
+// The two halves of save_fits, for a FITS file replaced together with
+// others (replace_files): finish_fits completes the file in memory (false
+// with the one-line message naming `path` when a row was never put or
+// cfitsio fails); write_fits_contents then writes its bytes to f, false
+// when the file is not finished or the write fails.
+bool finish_fits(fits_writer& w, const std::string& path, std::string& message);
+bool write_fits_contents(const fits_writer& w, std::FILE* f);
+
 // A whole image at once: `samples` holds width x height pixels of the
 // layout's type, rows top-down, the planes either after one another
 // (interleaved false) or side by side in each pixel (RGB samples).

@@ -5,9 +5,11 @@
 // bytes for any thread count.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -322,6 +324,27 @@ TEST_F(DerotateCli, SkipBadLeavesOutAFrameWithoutADisk)
     for (const json_value& f : fr.items) shares += f.find("weight_share")->number;
     EXPECT_NEAR(shares, 1, 1e-12);
     EXPECT_EQ(fr.items[0].find("skipped")->type, json_value::kind::null);
+}
+
+// The output and its sidecar are replaced together: when the sidecar can't
+// be written, the old output is left as it was, and no temporary stays.
+TEST_F(DerotateCli, AFailedWriteLeavesTheOldFiles)
+{
+    const std::string dir = make_temp_dir();
+    const std::string out = dir + "/out.png";
+    write_file(out, "the old output");
+    ASSERT_EQ(mkdir((out + ".json").c_str(), 0700), 0);  // not a file the sidecar can replace
+    const run_result r = derotate({"--planet", "jupiter", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out.png.json"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(out), "the old output");
+    // The old output and the directory in the sidecar's way, nothing else.
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir),
+                                       std::filesystem::directory_iterator{});
+    EXPECT_EQ(entries, 2);
+    const run_result missing = derotate({"--planet", "jupiter", dir + "/no/such/out.tif"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("out.tif"), std::string::npos) << missing.err;
 }
 
 // Grey frames give a grey output.

@@ -1,7 +1,5 @@
 #include "derotate_output.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -15,12 +13,6 @@
 
 namespace
 {
-
-bool file_exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 // The share of all the output's weight a frame carries.
 double weight_share(const derotation_result& r, size_t k)
@@ -75,8 +67,10 @@ std::string fits_time(const std::string& utc)
     return !utc.empty() && utc.back() == 'Z' ? utc.substr(0, utc.size() - 1) : utc;
 }
 
-bool write_fits_output(const derotate_options& opt, const derotation_instant& instant,
-                       const derotation_result& r, std::string& message)
+// The FITS file, finished in memory: the instant in DATE-OBS, its CM, B0 and
+// P beside it, samples on 0...1.
+bool assemble_fits(const derotate_options& opt, const derotation_instant& instant,
+                   const derotation_result& r, fits_writer& w, std::string& message)
 {
     const std::vector<fits_keyword> keys = {
         {"DATE-OBS", fits_time(instant.time_utc), "UTC: the instant the frames are turned to"},
@@ -86,7 +80,6 @@ bool write_fits_output(const derotate_options& opt, const derotation_instant& in
         {"P", r.view.p.value_or(0), "position angle of the pole at DATE-OBS, degrees"},
         {"CREATOR", std::string("velmora_derotate"), ""},
     };
-    fits_writer w;
     const fits_layout layout{r.width, r.height, r.channels, fits_sample::f32};
     if (!begin_fits(w, layout, keys, message)) {
         message = "Output file " + opt.outfile + ": " + message;
@@ -102,29 +95,7 @@ bool write_fits_output(const derotate_options& opt, const derotation_instant& in
                 return false;
             }
         }
-    return save_fits(w, opt.outfile, message);
-}
-
-bool write_image(const derotate_options& opt, const derotation_instant& instant,
-                 const derotation_result& r, int threads, std::string& message)
-{
-    if (opt.format == output_format::fits) return write_fits_output(opt, instant, r, message);
-    const raster_vector<uint16_t> samples = output_samples(r, opt.depth, threads);
-    const replace_status status = replace_file(opt.outfile.c_str(), [&](std::FILE* f) {
-        switch (opt.format) {
-            case output_format::png:
-                return write_png(f, r.width, r.height, opt.depth, r.channels, samples.data(),
-                                 threads);
-            case output_format::tiff:
-                return write_tiff(f, r.width, r.height, opt.depth, r.channels, samples.data());
-            case output_format::ppm:
-            case output_format::fits:
-                break;
-        }
-        return write_netpbm(f, r.width, r.height, 8, r.channels, samples.data());
-    });
-    message = replace_failure_message(status, opt.outfile);
-    return status == replace_status::ok;
+    return finish_fits(w, opt.outfile, message);
 }
 
 }  // namespace
@@ -241,12 +212,38 @@ bool write_derotation(const derotate_options& opt, const derotation_instant& ins
                       std::string& message)
 {
     const int threads = thread_count(opt.rules.threads);
-    const std::string sidecar = opt.outfile + ".json";
-    const bool image_existed = file_exists(opt.outfile);
-    if (!write_image(opt, instant, r, threads, message)) return false;
-    if (!write_text_file(sidecar, sidecar_text, message)) {
-        if (!image_existed) std::remove(opt.outfile.c_str());
-        return false;
+    fits_writer fits;
+    raster_vector<uint16_t> samples;
+    if (opt.format == output_format::fits) {
+        if (!assemble_fits(opt, instant, r, fits, message)) return false;
+    } else {
+        samples = output_samples(r, opt.depth, threads);
     }
-    return true;
+    // The image and its sidecar replaced together: both complete before
+    // either is renamed.
+    const file_output files[] = {
+        {opt.outfile,
+         [&](std::FILE* f) {
+             switch (opt.format) {
+                 case output_format::png:
+                     return write_png(f, r.width, r.height, opt.depth, r.channels, samples.data(),
+                                      threads);
+                 case output_format::tiff:
+                     return write_tiff(f, r.width, r.height, opt.depth, r.channels, samples.data());
+                 case output_format::ppm:
+                     return write_netpbm(f, r.width, r.height, 8, r.channels, samples.data());
+                 case output_format::fits:
+                     break;
+             }
+             return write_fits_contents(fits, f);
+         }},
+        {opt.outfile + ".json",
+         [&](std::FILE* f) {
+             return std::fwrite(sidecar_text.data(), 1, sidecar_text.size(), f) ==
+                    sidecar_text.size();
+         }},
+    };
+    const replace_outcome outcome = replace_files(files);
+    message = replace_failure_message(outcome, files);
+    return outcome.status == replace_status::ok;
 }

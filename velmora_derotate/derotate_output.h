@@ -21,9 +21,10 @@ std::string derotation_json(const derotate_options& opt, const std::vector<frame
 std::string derotation_text(const derotate_options& opt, const std::vector<frame_input>& inputs,
                             const derotation_instant& instant, const derotation_result& r);
 
-// Writes OUTFILE (replaced atomically) and then its sidecar. On failure
-// false with the one-line message; a file the run created is removed
-// again, so that a failed run leaves nothing new.
+// Writes OUTFILE and its sidecar, replaced together (image/replace_file.h:
+// both complete and flushed before either is renamed). On failure false
+// with the one-line message naming the file; every old file is left as it
+// was and nothing new.
 bool write_derotation(const derotate_options& opt, const derotation_instant& instant,
                       const derotation_result& r, const std::string& sidecar_text,
                       std::string& message);
