@@ -29,14 +29,14 @@ struct derotated {
 
 // Runs the program on the frames (the instant its default); the output and
 // its sidecar.
-derotated run_derotate(const sequence_spec& spec, const std::vector<sequence_frame>& frames,
+derotated run_derotate(const sequence_spec& plan, const std::vector<sequence_frame>& frames,
                        const std::string& out, std::vector<std::string> options = {})
 {
     derotated d;
-    std::vector<std::string> args = {"--planet", spec.planet};
-    if (!spec.system.empty()) {
+    std::vector<std::string> args = {"--planet", plan.planet};
+    if (!plan.system.empty()) {
         args.push_back("--system");
-        args.push_back(spec.system);
+        args.push_back(plan.system);
     }
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(out);
@@ -58,7 +58,7 @@ derotated run_derotate(const sequence_spec& spec, const std::vector<sequence_fra
 
 struct roundtrip_case {
     const char* name;
-    sequence_spec spec;
+    sequence_spec plan;
 };
 
 sequence_spec jupiter_sequence()
@@ -118,13 +118,13 @@ TEST(Derotate, SequencesComeOutAsTheInstantShowsThem)
         SCOPED_TRACE(c.name);
         const std::string dir = make_temp_dir();
         std::string problem;
-        const std::vector<sequence_frame> frames = render_sequence(c.spec, dir, problem);
+        const std::vector<sequence_frame> frames = render_sequence(c.plan, dir, problem);
         ASSERT_EQ(problem, "");
-        const derotated d = run_derotate(c.spec, frames, dir + "/out.png");
+        const derotated d = run_derotate(c.plan, frames, dir + "/out.png");
         ASSERT_EQ(d.image.width, frames[d.reference].scene.geo.width);
-        EXPECT_EQ(d.instant.substr(0, 19), sequence_middle(c.spec).substr(0, 19));
+        EXPECT_EQ(d.instant.substr(0, 19), sequence_middle(c.plan).substr(0, 19));
         spheroid::scene truth;
-        ASSERT_TRUE(truth_scene(c.spec, frames[d.reference], sequence_middle(c.spec), truth));
+        ASSERT_TRUE(truth_scene(c.plan, frames[d.reference], sequence_middle(c.plan), truth));
         const spheroid::frame truth_image = spheroid::render_frame(truth);
         const rgb_plane truth_plane =
             plane_of(truth_image.width, truth_image.height, spheroid::quantise16(truth_image));
@@ -151,25 +151,25 @@ TEST(Derotate, SequencesComeOutAsTheInstantShowsThem)
 TEST(Derotate, ChannelsTakenMinutesApartRegister)
 {
     const std::string dir = make_temp_dir();
-    sequence_spec spec = jupiter_sequence();
-    spec.minutes = 4;
-    spec.count = 3;
-    spec.noise = 0.01;
+    sequence_spec plan = jupiter_sequence();
+    plan.minutes = 4;
+    plan.count = 3;
+    plan.noise = 0.01;
     std::vector<sequence_frame> frames;
     for (int c = 0; c < 3; c++) {
-        sequence_spec one = spec;
+        sequence_spec one = plan;
         one.grey = c;
-        one.seed = spec.seed + c;
+        one.seed = plan.seed + c;
         std::string problem;
         std::vector<sequence_frame> all = render_sequence(one, make_temp_dir(), problem);
         ASSERT_EQ(problem, "");
         frames.push_back(std::move(all[c]));
     }
-    const derotated d = run_derotate(spec, frames, dir + "/rgb.png", {"--rgb"});
+    const derotated d = run_derotate(plan, frames, dir + "/rgb.png", {"--rgb"});
     ASSERT_GT(d.image.width, 0);
     EXPECT_EQ(d.reference, 1u);
     spheroid::scene truth;
-    ASSERT_TRUE(truth_scene(spec, frames[1], sequence_middle(spec), truth));
+    ASSERT_TRUE(truth_scene(plan, frames[1], sequence_middle(plan), truth));
     const spheroid::frame truth_image = spheroid::render_frame(truth);
     const rgb_plane truth_plane =
         plane_of(truth_image.width, truth_image.height, spheroid::quantise16(truth_image));
@@ -196,23 +196,23 @@ TEST(Derotate, ChannelsTakenMinutesApartRegister)
 TEST(Derotate, AveragingSmearsTheTurningPlanetDerotationDoesNot)
 {
     const std::string dir = make_temp_dir();
-    sequence_spec spec = jupiter_sequence();
-    spec.phot = {};
-    spec.drift = 0;
-    spec.noise = 0.004;
-    spec.tex.kind = spheroid::texture_kind::lines;
+    sequence_spec plan = jupiter_sequence();
+    plan.phot = {};
+    plan.drift = 0;
+    plan.noise = 0.004;
+    plan.tex.kind = spheroid::texture_kind::lines;
     spheroid::view middle;
-    ASSERT_TRUE(ephemeris_view("jupiter", "", sequence_middle(spec), middle));
+    ASSERT_TRUE(ephemeris_view("jupiter", "", sequence_middle(plan), middle));
     // A line on the instant's central meridian, and one 30 degrees from it.
-    spec.tex.line_lons_deg = {middle.cm_deg, std::fmod(middle.cm_deg + 30, 360)};
-    spec.tex.line_sigma_deg = 0.3;
+    plan.tex.line_lons_deg = {middle.cm_deg, std::fmod(middle.cm_deg + 30, 360)};
+    plan.tex.line_sigma_deg = 0.3;
     std::string problem;
-    const std::vector<sequence_frame> frames = render_sequence(spec, dir, problem);
+    const std::vector<sequence_frame> frames = render_sequence(plan, dir, problem);
     ASSERT_EQ(problem, "");
-    const derotated d = run_derotate(spec, frames, dir + "/out.png");
+    const derotated d = run_derotate(plan, frames, dir + "/out.png");
     ASSERT_GT(d.image.width, 0);
     spheroid::scene truth;
-    ASSERT_TRUE(truth_scene(spec, frames[d.reference], sequence_middle(spec), truth));
+    ASSERT_TRUE(truth_scene(plan, frames[d.reference], sequence_middle(plan), truth));
     const spheroid::frame truth_image = spheroid::render_frame(truth);
     const rgb_plane truth_plane =
         plane_of(truth_image.width, truth_image.height, spheroid::quantise16(truth_image));
@@ -225,7 +225,7 @@ TEST(Derotate, AveragingSmearsTheTurningPlanetDerotationDoesNot)
     const spheroid::geometry g = spheroid::make_geometry(truth.geo);
     const double ux = std::cos(truth.geo.pa_deg * spheroid::deg);
     const double uy = -std::sin(truth.geo.pa_deg * spheroid::deg);
-    for (const double lon : spec.tex.line_lons_deg) {
+    for (const double lon : plan.tex.line_lons_deg) {
         // The profile across the line through the equator, along the
         // equator: green, bilinearly, every quarter pixel.
         const spheroid::point_on_frame at = spheroid::locate(g, lon, 0);
@@ -300,26 +300,26 @@ TEST(Derotate, TheBrightnessLawIsCarriedToTheInstant)
     for (const law_case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = make_temp_dir();
-        sequence_spec spec = jupiter_sequence();
-        spec.minutes = 60;
-        spec.count = 5;
-        spec.noise = 0.004;
-        spec.phot = {};
-        spec.phot.kind = c.law;
-        spec.phot.beta = c.k_or_beta;
-        for (double& k : spec.phot.k) k = c.k_or_beta;
+        sequence_spec plan = jupiter_sequence();
+        plan.minutes = 60;
+        plan.count = 5;
+        plan.noise = 0.004;
+        plan.phot = {};
+        plan.phot.kind = c.law;
+        plan.phot.beta = c.k_or_beta;
+        for (double& k : plan.phot.k) k = c.k_or_beta;
         std::string problem;
-        const std::vector<sequence_frame> frames = render_sequence(spec, dir, problem);
+        const std::vector<sequence_frame> frames = render_sequence(plan, dir, problem);
         ASSERT_EQ(problem, "");
         const std::string last = frames.back().time_utc;
         std::vector<std::string> carried = {"--to", last};
         carried.insert(carried.end(), c.options.begin(), c.options.end());
-        const derotated plain = run_derotate(spec, frames, dir + "/plain.png", {"--to", last});
-        const derotated ours = run_derotate(spec, frames, dir + "/carried.png", carried);
+        const derotated plain = run_derotate(plan, frames, dir + "/plain.png", {"--to", last});
+        const derotated ours = run_derotate(plan, frames, dir + "/carried.png", carried);
         ASSERT_GT(ours.image.width, 0);
         ASSERT_EQ(ours.reference, frames.size() - 1);
         spheroid::scene truth;
-        ASSERT_TRUE(truth_scene(spec, frames.back(), last, truth));
+        ASSERT_TRUE(truth_scene(plan, frames.back(), last, truth));
         const spheroid::frame truth_image = spheroid::render_frame(truth);
         const rgb_plane truth_plane =
             plane_of(truth_image.width, truth_image.height, spheroid::quantise16(truth_image));

@@ -55,34 +55,34 @@ bool ephemeris_view(const std::string& planet, const std::string& system,
     return true;
 }
 
-std::vector<sequence_frame> render_sequence(const sequence_spec& spec, const std::string& dir,
+std::vector<sequence_frame> render_sequence(const sequence_spec& plan, const std::string& dir,
                                             std::string& problem)
 {
     std::vector<sequence_frame> frames;
-    wander w{spec.seed * 2654435761ULL + 1};
-    for (int k = 0; k < spec.count; k++) {
+    wander w{plan.seed * 2654435761ULL + 1};
+    for (int k = 0; k < plan.count; k++) {
         sequence_frame f;
         // Frames evenly over the span, each at a whole tenth of a minute.
-        const double step = spec.count > 1 ? spec.minutes * 60 / (spec.count - 1) : 0;
-        f.time = spheroid::add_seconds(spec.start, std::round(k * step / 6) * 6);
+        const double step = plan.count > 1 ? plan.minutes * 60 / (plan.count - 1) : 0;
+        f.time = spheroid::add_seconds(plan.start, std::round(k * step / 6) * 6);
         f.time_utc = spheroid::iso_text(f.time);
         spheroid::scene& s = f.scene;
-        s.geo.width = spec.width;
-        s.geo.height = spec.height;
-        s.geo.x = (spec.width - 1) / 2.0 + spec.drift * w.next();
-        s.geo.y = (spec.height - 1) / 2.0 + spec.drift * w.next();
-        s.geo.ra = spec.ra;
-        s.geo.rings = spec.rings;
-        if (!ephemeris_view(spec.planet, spec.system, f.time_utc, s.geo)) {
-            problem = "no ephemeris for " + spec.planet + " at " + f.time_utc;
+        s.geo.width = plan.width;
+        s.geo.height = plan.height;
+        s.geo.x = (plan.width - 1) / 2.0 + plan.drift * w.next();
+        s.geo.y = (plan.height - 1) / 2.0 + plan.drift * w.next();
+        s.geo.ra = plan.ra;
+        s.geo.rings = plan.rings;
+        if (!ephemeris_view(plan.planet, plan.system, f.time_utc, s.geo)) {
+            problem = "no ephemeris for " + plan.planet + " at " + f.time_utc;
             return {};
         }
-        s.tex = spec.tex;
-        s.phot = spec.phot;
-        s.supersample = spec.supersample;
-        s.blur_sigma = spec.blur;
-        s.noise_sigma = spec.noise;
-        s.noise_seed = spec.seed * 1000 + k + 1;
+        s.tex = plan.tex;
+        s.phot = plan.phot;
+        s.supersample = plan.supersample;
+        s.blur_sigma = plan.blur;
+        s.noise_sigma = plan.noise;
+        s.noise_seed = plan.seed * 1000 + k + 1;
         const spheroid::frame image = spheroid::render_frame(s);
         if (image.width == 0) {
             problem = "scene not rendered: " + spheroid::scene_problem(s);
@@ -90,13 +90,13 @@ std::vector<sequence_frame> render_sequence(const sequence_spec& spec, const std
         }
         char name[32];
         std::snprintf(name, sizeof name, "_%02d", k + 1);
-        f.path = dir + "/" + spheroid::time_stamp(f.time) + name + spec.extension;
+        f.path = dir + "/" + spheroid::time_stamp(f.time) + name + plan.extension;
         spheroid::file_options o;
-        o.grey = spec.grey;
+        o.grey = plan.grey;
         problem = spheroid::write_frame(f.path, image, o);
         if (!problem.empty()) return {};
-        const std::vector<uint16_t> q = spheroid::quantise16(image, spec.grey);
-        if (spec.grey < 0) {
+        const std::vector<uint16_t> q = spheroid::quantise16(image, plan.grey);
+        if (plan.grey < 0) {
             f.samples = q;
         } else {
             f.samples.resize(q.size() * 3);
@@ -108,17 +108,17 @@ std::vector<sequence_frame> render_sequence(const sequence_spec& spec, const std
     return frames;
 }
 
-std::string sequence_middle(const sequence_spec& spec)
+std::string sequence_middle(const sequence_spec& plan)
 {
-    return spheroid::iso_text(spheroid::add_seconds(spec.start, spec.minutes * 30));
+    return spheroid::iso_text(spheroid::add_seconds(plan.start, plan.minutes * 30));
 }
 
-bool truth_scene(const sequence_spec& spec, const sequence_frame& reference,
+bool truth_scene(const sequence_spec& plan, const sequence_frame& reference,
                  const std::string& time_utc, spheroid::scene& out)
 {
     out = reference.scene;
     out.noise_sigma = 0;
-    return ephemeris_view(spec.planet, spec.system, time_utc, out.geo);
+    return ephemeris_view(plan.planet, plan.system, time_utc, out.geo);
 }
 
 rgb_plane ideal_derotation(const std::vector<sequence_frame>& frames, size_t reference,

@@ -54,17 +54,17 @@ bool ephemeris_view(const std::string& planet, const std::string& system,
 // Renders and writes the frames into `dir`, named YYYY-MM-DD-HHMM_T_K.EXT
 // (the frames' times to the tenth of a minute, as the names tell them).
 // Empty on failure, with `problem` saying why.
-std::vector<sequence_frame> render_sequence(const sequence_spec& spec, const std::string& dir,
+std::vector<sequence_frame> render_sequence(const sequence_spec& plan, const std::string& dir,
                                             std::string& problem);
 
 // The time half way between the first and the last frame, ISO 8601.
-std::string sequence_middle(const sequence_spec& spec);
+std::string sequence_middle(const sequence_spec& plan);
 
 // The planet at `time_utc` on the disk of `reference` (its centre and
 // radius), rendered as the frames are but without noise: what a frame
 // taken at the instant would have shown. False when the ephemeris doesn't
 // take the time.
-bool truth_scene(const sequence_spec& spec, const sequence_frame& reference,
+bool truth_scene(const sequence_spec& plan, const sequence_frame& reference,
                  const std::string& time_utc, spheroid::scene& out);
 
 // An RGB image on 0...1, 3 values a pixel.
