@@ -286,7 +286,7 @@ slope_fit fit_common_slope(const slope_observations& o)
                 w[i] = (u <= huber_c ? 1 : huber_c / u) / v;
             }
         }
-        const bool settled = round > huber_rounds && std::fabs(l.k - k) < 1e-9;
+        const bool settled = round > huber_rounds && std::fabs(l.k - k) < 1e-5;
         k = l.k;
         out.scatter = std::sqrt(s.extra);
         if (settled) break;

@@ -15,7 +15,7 @@
 struct sample_rules {
     double floor = 0.2;              // mu and mu0 at least this
     double margin = 2;               // px kept clear of the limb, terminator, rings and border
-    long long max_samples = 400000;  // larger disks are sampled on a coarser grid
+    long long max_samples = 200000;  // larger disks are sampled on a coarser grid
     int threads = 1;
 };
 

@@ -8,6 +8,7 @@
 #include "common_slope_fit.h"
 #include "disk_samples.h"
 #include "limb_blur.h"
+#include "parallel_rows.h"
 
 namespace
 {
@@ -102,24 +103,33 @@ frame_law_fit fit_frame_law(const frame& f, const frame_navigation& n, const fra
     // The noise of one sample: the sky's, and the quantisation of the
     // frame's depth, full scale 1.
     const double step = f.depth == 16 ? 1.0 : 257.0;
-    for (int c = 0; c < 3; c++) {
-        const double noise = (sky.noise[c] * sky.noise[c] + step * step / 12) / (65535.0 * 65535.0);
-        slope_observations o;
-        o.groups = bands;
-        o.block = std::max(8.0, radius / tiles_per_radius);
-        o.cell = std::max(2.0, radius / cells_per_radius);
-        for (size_t i = 0; i < s.size(); i++) {
-            const float v = s.value[c][i];
-            if (!(v > 0)) continue;
-            o.x.push_back(s.x[i]);
-            o.y.push_back(static_cast<float>(v * std::exp(s.ln_mu[i])));
-            o.noise.push_back(static_cast<float>(noise / (double(v) * v)));
-            o.group.push_back(
-                r.banded ? std::min(bands - 1, static_cast<int>((s.lat[i] + 90) / band_deg)) : 0);
-            o.u.push_back(s.px[i]);
-            o.v.push_back(s.py[i]);
+    // The three channels' fits are independent: one a thread.
+    slope_fit fits[3];
+    parallel_rows(3, 1, std::min(3, std::max(1, r.threads)), [&](int first, int end) {
+        for (int c = first; c < end; c++) {
+            const double noise =
+                (sky.noise[c] * sky.noise[c] + step * step / 12) / (65535.0 * 65535.0);
+            slope_observations o;
+            o.groups = bands;
+            o.block = std::max(8.0, radius / tiles_per_radius);
+            o.cell = std::max(2.0, radius / cells_per_radius);
+            for (size_t i = 0; i < s.size(); i++) {
+                const float v = s.value[c][i];
+                if (!(v > 0)) continue;
+                o.x.push_back(s.x[i]);
+                o.y.push_back(static_cast<float>(v * std::exp(s.ln_mu[i])));
+                o.noise.push_back(static_cast<float>(noise / (double(v) * v)));
+                o.group.push_back(
+                    r.banded ? std::min(bands - 1, static_cast<int>((s.lat[i] + 90) / band_deg))
+                             : 0);
+                o.u.push_back(s.px[i]);
+                o.v.push_back(s.py[i]);
+            }
+            fits[c] = fit_common_slope(o);
         }
-        const slope_fit fit = fit_common_slope(o);
+    });
+    for (int c = 0; c < 3; c++) {
+        const slope_fit& fit = fits[c];
         if (!fit.ok) {
             out.status = law_fit_status::no_fit;
             out.reason = "mu0 mu does not vary within the bands of latitude";

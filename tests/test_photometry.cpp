@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "channel_sky.h"
 #include "common_slope_fit.h"
-#include "distance_to_mask.h"
+#include "disk_samples.h"
 #include "map_angles.h"
 #include "navigation.h"
 #include "night_law_fit.h"
@@ -130,34 +131,63 @@ TEST(PhotometricLaw, RequestsAsWritten)
     }
 }
 
-// The exact Euclidean distance, against the brute-force minimum over every
-// set pixel (and the padding when the outside counts as set).
-TEST(DistanceToMask, MatchesBruteForce)
+// The fit's pixels keep more than the margin from every pixel that is not
+// the lit, open globe (limb, terminator, a ring in front or its shadow, the
+// frame's border), and every pixel of the grid that does is taken: against
+// the brute-force distance over the frame.
+TEST(DiskSamples, KeepTheirMarginAndMissNone)
 {
-    std::mt19937 random(5);
-    for (const bool outside : {false, true}) {
-        const int w = 37, h = 23;
-        std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
-        for (uint8_t& m : mask) m = random() % 17 == 0;
-        const std::vector<double> d2 = squared_distance_to_mask(mask, w, h, outside);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                double best = 1e20;
-                for (int v = -1; v <= h; v++)
-                    for (int u = -1; u <= w; u++) {
-                        const bool in = u >= 0 && v >= 0 && u < w && v < h;
-                        const bool set = in ? mask[static_cast<size_t>(v) * w + u] != 0 : outside;
-                        if (set)
-                            best =
-                                std::fmin(best, double(u - x) * (u - x) + double(v - y) * (v - y));
-                    }
-                EXPECT_EQ(d2[static_cast<size_t>(y) * w + x], best) << x << "," << y;
+    observation o;
+    o.cm = 30;
+    o.b0 = -18;
+    o.pa = 12;
+    o.sun = sun_point{12, 75};  // a phase of about 45 degrees
+    const frame_disk d{70, 52, 40, 40 * 0.93};
+    const body_model ringed = planet_body("saturn", d, o.b0);
+    for (const body_model& body : {ringed, body_model{}}) {
+        const frame_navigation n = make_navigation(d, o, body);
+        frame f;
+        f.width = 140;
+        f.height = 88;  // the disk touches the bottom border
+        f.rgb.assign(static_cast<size_t>(f.width) * f.height * 3, 30000);
+        sample_rules rules;
+        rules.margin = 3.5;
+        rules.floor = 0.2;
+        const disk_samples s = collect_disk_samples(f, n, estimate_channel_sky(f), rules);
+        ASSERT_EQ(s.stride, 1);
+        std::vector<uint8_t> dark(static_cast<size_t>(f.width) * f.height);
+        for (int y = 0; y < f.height; y++)
+            for (int x = 0; x < f.width; x++) {
+                surface_point p;
+                const bool open = frame_to_planet(n, x, y, p) && p.mu > 0 && p.mu0 > 0 &&
+                                  !p.ring_in_front && !p.ring_shadow;
+                dark[static_cast<size_t>(y) * f.width + x] = !open;
             }
+        auto clear_of_dark = [&](int x, int y) {
+            for (int v = -5; v < f.height + 5; v++)
+                for (int u = -5; u < f.width + 5; u++) {
+                    const bool out = u < 0 || v < 0 || u >= f.width || v >= f.height;
+                    if (!out && !dark[static_cast<size_t>(v) * f.width + u]) continue;
+                    if (double(u - x) * (u - x) + double(v - y) * (v - y) <= 3.5 * 3.5)
+                        return false;
+                }
+            return true;
+        };
+        size_t expected = 0;
+        for (int y = 0; y < f.height; y++)
+            for (int x = 0; x < f.width; x++) {
+                surface_point p;
+                if (dark[static_cast<size_t>(y) * f.width + x] || !frame_to_planet(n, x, y, p) ||
+                    p.mu < 0.2 || p.mu0 < 0.2 || !clear_of_dark(x, y))
+                    continue;
+                expected++;
+            }
+        EXPECT_EQ(s.size(), expected) << (body.ring_outer > 0 ? "rings" : "no rings");
+        EXPECT_GT(expected, 300u);
+        for (size_t i = 0; i < s.size(); i++)
+            EXPECT_TRUE(clear_of_dark(static_cast<int>(s.px[i]), static_cast<int>(s.py[i])))
+                << s.px[i] << "," << s.py[i];
     }
-    // Nothing set: every distance is beyond any margin.
-    const std::vector<double> none =
-        squared_distance_to_mask(std::vector<uint8_t>(12, 0), 4, 3, false);
-    for (double d : none) EXPECT_GT(d, 1e18);
 }
 
 // Observations of y = exp(a_g + k x) on a plane: one intercept a group.
