@@ -112,17 +112,19 @@ void BM_read_ppm_16bit(benchmark::State& state)
 BENCHMARK(BM_read_ppm_8bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_ppm_16bit)->Unit(benchmark::kMillisecond);
 
+// Arg: threads (0: one a core).
 void BM_bright_centroid(benchmark::State& state)
 {
     const rgb_image& img = full_disk().img;
+    const int threads = thread_count(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         double xq = 0, yq = 0;
-        benchmark::DoNotOptimize(bright_centroid(img, 30, xq, yq));
+        benchmark::DoNotOptimize(bright_centroid(img, 30, xq, yq, threads));
         benchmark::DoNotOptimize(xq);
     }
     set_per_pixel(state, double(image_width) * image_height);
 }
-BENCHMARK(BM_bright_centroid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bright_centroid)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 equatorial_map_params equatorial_bench_view(double gpp)
 {
