@@ -147,7 +147,10 @@ TEST(Derotate, SequencesComeOutAsTheInstantShowsThem)
 // --rgb: three monochrome frames, red, green and blue two minutes apart
 // (each the channel of the colour planet at its own time, on its own drifting
 // disk), become one colour frame at the green frame's time whose channels sit
-// where the planet's do.
+// where the planet's do. The planet darkens towards its limb: its law is
+// carried from each frame to the instant (--photometry), or the darkening,
+// which stays on the disk while the surface turns, would pull the red and
+// blue channels towards where their frames' disks saw it.
 TEST(Derotate, ChannelsTakenMinutesApartRegister)
 {
     const std::string dir = make_temp_dir();
@@ -165,7 +168,8 @@ TEST(Derotate, ChannelsTakenMinutesApartRegister)
         ASSERT_EQ(problem, "");
         frames.push_back(std::move(all[c]));
     }
-    const derotated d = run_derotate(plan, frames, dir + "/rgb.png", {"--rgb"});
+    const derotated d =
+        run_derotate(plan, frames, dir + "/rgb.png", {"--rgb", "--photometry", "minnaert"});
     ASSERT_GT(d.image.width, 0);
     EXPECT_EQ(d.reference, 1u);
     spheroid::scene truth;

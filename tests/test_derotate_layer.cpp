@@ -84,8 +84,9 @@ TEST(DerotateLayer, TheLeanCarryIsTheDiskRenderersPicture)
 
         raster_vector<uint8_t> open;
         open_surface_mask(out, open, 3);
-        map_raster layer;
-        carry_frame(out, open.data(), {pixels, in_nav, {}}, layer, 3);
+        carried_layer carried;
+        carry_frame(out, open.data(), {pixels, in_nav, {}}, carried, 3);
+        const map_raster& layer = carried.pixels;
 
         // The renderer, its source the frame at the same body point.
         disk_render r;
@@ -121,6 +122,8 @@ TEST(DerotateLayer, TheLeanCarryIsTheDiskRenderersPicture)
             // alone (the point inside the outline): the carry leaves them.
             const bool rendered = rgba[4 * k + 3] > 0 && open[k];
             if (layer.data[k] != rendered) differ++;
+            // The frame's own emission cosine where it gives a sample, 0 elsewhere.
+            if ((carried.mu[k] > 0) != (layer.data[k] != 0) || !(carried.mu[k] <= 1)) differ++;
             if (!layer.data[k]) {
                 empty += open[k] == 0;
                 continue;

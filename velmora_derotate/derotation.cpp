@@ -38,7 +38,7 @@ struct pass_state {
     bool ready = false;    // the output is set up (its reference has come)
     output_disk out;
     raster_vector<uint8_t> open;
-    map_raster layer;
+    carried_layer layer;
     weight_scratch scratch;
     blend_planes planes;
     std::vector<block_summary> summaries;
@@ -102,7 +102,8 @@ void place_channel(pass_state& st, const row_weights_fn& weigh, int channel, boo
             for (size_t j = 0; j < w; j++) {
                 if (!(weight[j] > 0)) continue;
                 const size_t k = i * w + j;
-                st.planes.mean[3 * k + channel] = rounded(luminance(&st.layer.rgb16[3 * k], grey));
+                st.planes.mean[3 * k + channel] =
+                    rounded(luminance(&st.layer.pixels.rgb16[3 * k], grey));
                 st.planes.weight_sum[k] += weight[j];
             }
         }
@@ -111,7 +112,7 @@ void place_channel(pass_state& st, const row_weights_fn& weigh, int channel, boo
 
 // One frame of a pass. False with the message when the run must stop.
 bool take_frame(derotation_run& run, pass_state& st, size_t place, prepared_frame& f,
-                std::string& message)
+                const release_pixels& release, std::string& message)
 {
     derotation_result& r = run.result;
     frame_outcome& o = r.frames[place];
@@ -140,11 +141,12 @@ bool take_frame(derotation_run& run, pass_state& st, size_t place, prepared_fram
 
     const frame_source src{f.pixels, f.nav, f.fit.law};
     carry_frame(st.out, st.open.data(), src, st.layer, run.threads);
-    const layer_geometry geometry = carried_cosines(st.out, f.nav);
-    prepare_weights(geometry, st.layer.data.data(), run.rules, st.scratch);
+    release();  // the layer holds what the rest needs of the frame
+    const layer_geometry geometry = carried_cosines(st.layer);
+    prepare_weights(geometry, st.layer.pixels.data.data(), run.rules, st.scratch);
     const row_weights_fn weigh = layer_weigher(geometry, run.rules, st.scratch);
     if (!st.combine) {
-        summarize_blocks(st.layer, weigh, st.summaries[place], run.threads);
+        summarize_blocks(st.layer.pixels, weigh, st.summaries[place], run.threads);
         return true;
     }
     // The weights row by row as the combination takes them, their sums kept
@@ -159,7 +161,7 @@ bool take_frame(derotation_run& run, pass_state& st, size_t place, prepared_fram
     if (run.opt.rgb) {
         place_channel(st, counted, in.index - 1, in.grey, run.threads);
     } else {
-        add_map(st.planes, st.layer, counted, o.gain.data(), in.index, run.threads);
+        add_map(st.planes, st.layer.pixels, counted, o.gain.data(), in.index, run.threads);
     }
     o.weight = 0;
     for (const double s : row_sum) o.weight += s;
@@ -173,15 +175,12 @@ bool run_pass(derotation_run& run, pass_state& st, const std::vector<size_t>& or
     std::vector<std::optional<frame_fit>> known(run.inputs.size());
     if (!run.first_pass)
         for (size_t k = 0; k < run.inputs.size(); k++) known[k] = run.result.frames[k].fit;
-    bool stopped = false;
-    const bool ok = stream_frames(
+    return stream_frames(
         run.opt, run.inputs, known, order,
-        [&](size_t place, prepared_frame& f) {
-            if (stopped) return;
-            if (!take_frame(run, st, place, f, message)) stopped = true;
+        [&](size_t place, prepared_frame& f, const release_pixels& release) {
+            return take_frame(run, st, place, f, release, message);
         },
         message);
-    return ok && !stopped;
 }
 
 }  // namespace

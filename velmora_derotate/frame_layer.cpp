@@ -14,20 +14,22 @@ double dot(const double a[3], const double b[3])
 }
 
 // The frame's sample of the body point p (unit normal `normal`), carried to
-// the output's cosines; false where the frame shows no open, lit surface
-// there.
+// the output's cosines, and the frame's emission cosine there; false where
+// the frame shows no open, lit surface there.
 bool sample_frame(const frame_source& src, const double p[3], const double normal[3], double mu_out,
-                  double mu0_out, double rgb[3])
+                  double mu0_out, double rgb[3], double& mu)
 {
     const frame_navigation& n = src.nav;
     frame_view v;
     view_body_point(n, p, normal, v);
     if (!(v.mu > 0) || !(v.mu0 > 0)) return false;
     if (n.body.ring_outer > 0 && rings_near(n, p, v.x, v.y)) return false;
-    double f[3];
-    if (!carry_factors(src.law, v.mu, v.mu0, mu_out, mu0_out, f)) return false;
+    double f[3] = {1, 1, 1};
+    if (src.law.kind != law_kind::none && !carry_factors(src.law, v.mu, v.mu0, mu_out, mu0_out, f))
+        return false;
     if (!frame_bilinear_exact(src.pixels, v.x, v.y, rgb)) return false;
     for (int c = 0; c < 3; c++) rgb[c] *= f[c];
+    mu = v.mu;
     return true;
 }
 
@@ -59,10 +61,12 @@ void open_surface_mask(const output_disk& out, raster_vector<uint8_t>& open, int
 }
 
 void carry_frame(const output_disk& out, const uint8_t* open, const frame_source& src,
-                 map_raster& layer, int threads)
+                 carried_layer& carried, int threads)
 {
     const size_t w = static_cast<size_t>(out.width);
     const size_t pixels = w * static_cast<size_t>(out.height);
+    map_raster& layer = carried.pixels;
+    carried.mu.resize(pixels);
     layer.width = out.width;
     layer.height = out.height;
     layer.depth = 16;
@@ -75,25 +79,27 @@ void carry_frame(const output_disk& out, const uint8_t* open, const frame_source
             uint16_t* px = &layer.rgb16[3 * k];
             px[0] = px[1] = px[2] = 0;
             layer.data[k] = 0;
+            carried.mu[k] = 0;
             if (!open[k]) continue;
             const double x = static_cast<double>(k % w), y = static_cast<double>(k / w);
             double p[3], normal[3], rgb[3];
             if (!frame_to_body(n, x, y, p, normal)) continue;
             const double mu_out = dot(normal, n.ez);
             const double mu0_out = n.sun_known ? dot(normal, n.sun) : 1;
-            if (!sample_frame(src, p, normal, mu_out, mu0_out, rgb)) continue;
+            double mu = 0;
+            if (!sample_frame(src, p, normal, mu_out, mu0_out, rgb, mu)) continue;
             for (int c = 0; c < 3; c++) px[c] = to_sample(rgb[c]);
             layer.data[k] = 1;
+            carried.mu[k] = static_cast<float>(mu);
         }
     });
 }
 
-layer_geometry carried_cosines(const output_disk& out, const frame_navigation& nav)
+layer_geometry carried_cosines(const carried_layer& layer)
 {
-    return {out.width, out.height, false, [&out, &nav](int row, double* mu) {
-                for (int j = 0; j < out.width; j++) {
-                    double p[3], normal[3];
-                    mu[j] = frame_to_body(out.nav, j, row, p, normal) ? dot(normal, nav.ez) : 0;
-                }
+    const int w = layer.pixels.width;
+    return {w, layer.pixels.height, false, [&layer, w](int row, double* mu) {
+                const float* from = layer.mu.data() + static_cast<size_t>(row) * w;
+                for (int j = 0; j < w; j++) mu[j] = from[j];
             }};
 }

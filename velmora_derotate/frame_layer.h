@@ -43,12 +43,19 @@ struct frame_source {
     photometric_law law;
 };
 
-// The frame on the output grid: `layer` becomes a 16-bit map of the output's
-// size, its data plane 1 where the frame gives a sample (its buffers are
-// reused; every pixel is written). The same bytes for any thread count.
-void carry_frame(const output_disk& out, const uint8_t* open, const frame_source& src,
-                 map_raster& layer, int threads);
+// A frame on the output grid: a 16-bit map of the output's size whose data
+// plane is 1 where the frame gives a sample, and the frame's own emission
+// cosine there (0 where it gives none), which its weights go by.
+struct carried_layer {
+    map_raster pixels;
+    raster_vector<float> mu;
+};
 
-// The frame's emission cosines on the output grid (0 off the output disk):
-// what its weights go by. `out` and `nav` must outlive the geometry.
-layer_geometry carried_cosines(const output_disk& out, const frame_navigation& nav);
+// Carries the frame onto the output grid. The layer's buffers are reused;
+// every pixel is written. The same bytes for any thread count.
+void carry_frame(const output_disk& out, const uint8_t* open, const frame_source& src,
+                 carried_layer& layer, int threads);
+
+// The layer's emission cosines as the weights take them. The layer must
+// outlive the geometry.
+layer_geometry carried_cosines(const carried_layer& layer);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frame_law_fit.h"
+#include "parallel_rows.h"
 #include "read_image.h"
 #include "resolve_observation.h"
 
@@ -44,6 +45,7 @@ bool frame_law(const derotate_options& opt, const std::string& path, const prepa
     }
     frame_law_rules rules;
     rules.banded = banded_planet(f.view.planet);
+    rules.threads = thread_count(opt.rules.threads);
     const frame_law_fit fit = fit_frame_law(f.pixels, f.nav, rules);
     if (fit.status != law_fit_status::ok) {
         why = "Frame " + path + ": Minnaert's law can't be fitted: " + fit.reason + ".\n";
@@ -105,11 +107,11 @@ void prepare_frame(const derotate_options& opt, const frame_input& in,
     }
 }
 
-bool stream_frames(const derotate_options& opt, const std::vector<frame_input>& inputs,
-                   const std::vector<std::optional<frame_fit>>& known,
-                   const std::vector<size_t>& order,
-                   const std::function<void(size_t place, prepared_frame&)>& use,
-                   std::string& error)
+bool stream_frames(
+    const derotate_options& opt, const std::vector<frame_input>& inputs,
+    const std::vector<std::optional<frame_fit>>& known, const std::vector<size_t>& order,
+    const std::function<bool(size_t place, prepared_frame&, const release_pixels&)>& use,
+    std::string& error)
 {
     const size_t n = order.size();
     prepared_frame slot[2];
@@ -137,8 +139,19 @@ bool stream_frames(const derotate_options& opt, const std::vector<frame_input>& 
             if (pending[1 - s].valid()) pending[1 - s].wait();
             return false;
         }
-        use(order[k], slot[s]);
-        launch(k + 2);  // into the buffers just used
+        // The frame after next goes into this slot's buffers as soon as
+        // its pixels are done with.
+        bool released = false;
+        const release_pixels release = [&] {
+            if (released) return;
+            released = true;
+            launch(k + 2);
+        };
+        if (!use(order[k], slot[s], release)) {
+            if (pending[1 - s].valid()) pending[1 - s].wait();
+            return false;
+        }
+        release();
     }
     return true;
 }

@@ -46,12 +46,18 @@ bool frame_observation(const derotate_options& opt, const frame_input& in, obser
 void prepare_frame(const derotate_options& opt, const frame_input& in,
                    const std::optional<frame_fit>& known, prepared_frame& out);
 
+// What `use` calls once it needs the frame's pixels no more (its disk,
+// law and navigation stay): the next frame is then decoded into them while
+// `use` goes on. Calling it is optional; at the latest it happens when `use`
+// returns.
+using release_pixels = std::function<void()>;
+
 // Hands the frames to `use` in `order` (places in `inputs`), each prepared
-// as prepare_frame does with known[place]. Stops, false with the frame's
-// line, at the first frame that can't be read; a frame whose fit failed
-// reaches `use` with `unusable` set.
-bool stream_frames(const derotate_options& opt, const std::vector<frame_input>& inputs,
-                   const std::vector<std::optional<frame_fit>>& known,
-                   const std::vector<size_t>& order,
-                   const std::function<void(size_t place, prepared_frame&)>& use,
-                   std::string& error);
+// as prepare_frame does with known[place]. Stops, false, at the first frame
+// that can't be read (`error` its line) or when `use` returns false (`error`
+// untouched); a frame whose fit failed reaches `use` with `unusable` set.
+bool stream_frames(
+    const derotate_options& opt, const std::vector<frame_input>& inputs,
+    const std::vector<std::optional<frame_fit>>& known, const std::vector<size_t>& order,
+    const std::function<bool(size_t place, prepared_frame&, const release_pixels&)>& use,
+    std::string& error);
