@@ -220,7 +220,8 @@ void night_survey()
             add_night_map(cells, m, mr,
                           make_map_angles(grid, latitude_kind::graphic, setup.nav.body.flattening,
                                           o.cm, o.b0, *o.sun),
-                          photometric_law{});
+                          photometric_law{}, margin_cosine(s.geo.ra, seeing_margin(true, 1.2)),
+                          margin_cosine(s.geo.ra, 2 * seeing_margin(true, 1.2)));
         }
         const night_law_fit fit = fit_night_law(cells);
         std::printf("%-8s night of 6: ", planet);

@@ -206,6 +206,7 @@ bool read_frame_record(record_reader& r, frame_record& f)
             !r.optional(*disk, "rms", 0, huge, "0 or more", k.rms))
             return false;
     }
+    if (!r.optional(d, "seeing", 0, huge, "0 or more", f.seeing)) return false;
     const json_value* sun = nullptr;
     if (!r.object(d, "sun", sun)) return false;
     if (sun != nullptr) {
@@ -261,6 +262,7 @@ json_members metadata_members(const map_metadata& m)
         out.emplace_back("delta", json_number(f->delta));
         out.emplace_back("beta", json_number(f->beta));
         out.emplace_back("disk", json_object(disk_members(f->disk)));
+        if (f->seeing) out.emplace_back("seeing", json_number(*f->seeing));
         if (f->view.sun)
             out.emplace_back("sun", json_object({{"lon", json_number(f->view.sun->lon)},
                                                  {"lat", json_number(f->view.sun->lat)}}));

@@ -29,6 +29,9 @@ struct frame_record {
     double delta = 80;  // degrees of the disk mapped
     double beta = 0;    // classic limb darkening divided out
     disk_record disk;
+    // The seeing's blur on the frame (Gaussian sigma, px), measured on the
+    // lit limb; what a fit of the law later keeps clear of the limb by.
+    std::optional<double> seeing;
     std::string image;  // the frame's file
 };
 

@@ -20,6 +20,10 @@ constexpr double margin_sigmas = 3;
 constexpr double margin_pixels = 0.5;
 // Without a lit limb on the frame to measure the blur on.
 constexpr double unmeasured_margin = 4;
+// k's bias from the blur per (sigma / r)^2: the slope over ln(mu0 mu) of
+// (sigma^2 / 2) times the law's relative curvature on the unit disk, 2k - 1
+// at the centre growing as 1 / mu^4 towards the limb, over the fits' range.
+constexpr double seeing_curvature = 12;
 // Bands of latitude: about this many pixels of the disk's polar radius each.
 constexpr double band_pixels = 2;
 // The blocks over which the uncertainty is gathered: a quarter of the disk's
@@ -51,6 +55,24 @@ std::string number_text(double v, int decimals)
 
 }  // namespace
 
+double seeing_margin(bool measured, double sigma)
+{
+    return measured ? margin_sigmas * sigma + margin_pixels : unmeasured_margin;
+}
+
+double margin_cosine(double radius, double margin, double floor)
+{
+    if (!(radius > 0)) return floor;
+    return std::max(floor, std::sqrt(std::min(1.0, 2 * margin / radius)));
+}
+
+double seeing_bias(double sigma, double radius)
+{
+    if (!(radius > 0)) return 0;
+    const double s = sigma / radius;
+    return seeing_curvature * s * s;
+}
+
 bool banded_planet(const std::string& planet_key)
 {
     return planet_key == "jupiter" || planet_key == "saturn";
@@ -67,7 +89,9 @@ frame_law_fit fit_frame_law(const frame& f, const frame_navigation& n, const fra
     const limb_blur blur = measure_limb_blur(f, n);
     out.blur = blur.sigma;
     out.blur_measured = blur.measured;
-    out.margin = blur.measured ? margin_sigmas * blur.sigma + margin_pixels : unmeasured_margin;
+    out.margin = seeing_margin(blur.measured, blur.sigma);
+    // Without a lit limb to measure it on, the seeing taken as 2 px.
+    const double blur_sigma = blur.measured ? blur.sigma : 2;
     const channel_sky sky = estimate_channel_sky(f);
     const double radius = std::max(n.ra, n.rp);
     sample_rules rules;
@@ -143,7 +167,9 @@ frame_law_fit fit_frame_law(const frame& f, const frame_navigation& n, const fra
         }
         channel_law& l = out.channel[c];
         l.k = fit.k;
-        l.k_error = std::hypot(k_error_sigmas * fit.k_se, k_error_floor);
+        l.k_error = std::sqrt(std::pow(k_error_sigmas * fit.k_se, 2) +
+                              std::pow(seeing_bias(blur_sigma, std::min(n.ra, n.rp)), 2) +
+                              k_error_floor * k_error_floor);
         l.a = std::exp(fit.intercept);
         l.pixels = fit.used;
         l.k_se_blocks = fit.k_se_blocks;

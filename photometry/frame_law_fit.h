@@ -61,6 +61,24 @@ struct frame_law_fit {
     double mu0mu_low = 0, mu0mu_high = 0;  // the range of mu0 mu they span (2% to 98%)
 };
 
+// How far (px) the fit keeps clear of the limb and the terminator for the
+// seeing's blur: three sigmas and half a pixel (a blurred step's spill is
+// below 0.2% there), 4 px when the blur is not known.
+double seeing_margin(bool measured, double sigma);
+
+// The cosine the law's fit needs mu and mu0 to reach on a disk of `radius`
+// px (its smaller radius) beside the floor, so that its pixels lie the
+// margin inside the limb: mu^2 / 2 of the radius is the depth below the
+// limb at which the cosine is mu.
+double margin_cosine(double radius, double margin, double floor = photometric_floor);
+
+// How far the seeing moves k: the blur adds (sigma^2 / 2) times the law's
+// own curvature to every sample (relatively most towards the limb, where
+// the law bends most), which tilts ln I against ln(mu0 mu) by about
+// 12 (sigma / r)^2 over the range the fits take; r the disk's smaller
+// radius, px. A bound the uncertainties include.
+double seeing_bias(double sigma, double radius);
+
 // Jupiter and Saturn: the planets whose albedo goes by bands of latitude.
 bool banded_planet(const std::string& planet_key);
 

@@ -42,10 +42,12 @@ struct places {
     int maps = 0;
 };
 
-places gather(const night_cells& c)
+places gather(const night_cells& c, bool deep)
 {
     places p;
-    std::vector<night_cells::entry> sorted = c.entries;
+    std::vector<night_cells::entry> sorted;
+    for (const auto& e : c.entries)
+        if (!deep || e.lowest >= e.deeper) sorted.push_back(e);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto& a, const auto& b) { return a.cell < b.cell; });
     std::vector<int> number;
@@ -132,6 +134,113 @@ bool solve_two_way(const places& p, const std::vector<double>& w, const std::vec
     return solve_linear(t.h, t.b, t.theta);
 }
 
+struct channel_fit {
+    bool ok = false;
+    double k = 0, se = 0, a = 0;
+};
+
+// One channel's robust fit over the places, and its cluster-robust standard
+// error over blocks of places.
+channel_fit fit_channel(const night_cells& cells, const places& p, int c)
+{
+    channel_fit out;
+    const size_t n = p.e.size();
+    const size_t count_places = p.start.size() - 1;
+    std::vector<double> w(n, 1.0), z(n), eta(n), r(n, 0.0), alpha(count_places, 0.0);
+    for (size_t i = 0; i < n; i++) z[i] = std::log(p.e[i].y[c]);
+    two_way t;
+    auto residuals = [&]() {
+        for (size_t q = 0; q < count_places; q++) {
+            double W = 0, s = 0;
+            for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
+                W += w[i];
+                s += w[i] * (z[i] - t.gamma(p.map[i]) - t.k() * p.e[i].x);
+            }
+            alpha[q] = W > 0 ? s / W : 0;
+            for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
+                eta[i] = alpha[q] + t.gamma(p.map[i]) + t.k() * p.e[i].x;
+                r[i] = p.e[i].y[c] * std::exp(-eta[i]) - 1;
+            }
+        }
+    };
+    double k_last = 0;
+    for (int round = 0; round < max_rounds; round++) {
+        if (!solve_two_way(p, w, z, t)) return out;
+        residuals();
+        std::vector<double> a(n);
+        for (size_t i = 0; i < n; i++) a[i] = std::fabs(r[i]);
+        const double scale = std::max(1e-6, 1.4826 * median_of(a));
+        const bool tukey = round >= huber_rounds;
+        for (size_t i = 0; i < n; i++) {
+            const double u = std::fabs(r[i]) / scale;
+            if (tukey) {
+                const double v = u / tukey_c;
+                w[i] = v < 1 ? (1 - v * v) * (1 - v * v) : 0;
+            } else {
+                w[i] = u <= huber_c ? 1 : huber_c / u;
+            }
+            z[i] = eta[i] + r[i];
+        }
+        const bool settled = round > huber_rounds && std::fabs(t.k() - k_last) < 1e-7;
+        k_last = t.k();
+        if (settled) break;
+    }
+    if (!solve_two_way(p, w, z, t)) return out;
+    residuals();
+    // k's share of each entry: w_i (H^-1 e_k) . (d_i - dbar), summed over
+    // blocks of places.
+    std::vector<double> unit(t.unknowns, 0.0), v;
+    unit.back() = 1;
+    if (!solve_linear(t.h, unit, v)) return out;
+    const int kx = t.unknowns - 1;
+    const int blocks_across = (cells.across + block_cells - 1) / block_cells;
+    std::vector<double> block_sum(
+        static_cast<size_t>(blocks_across) * ((cells.down + block_cells - 1) / block_cells), 0.0);
+    std::vector<char> seen(block_sum.size(), 0);
+    double log_a = 0, counted = 0;
+    for (size_t q = 0; q < count_places; q++) {
+        double W = 0, xbar = 0;
+        for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
+            W += w[i];
+            xbar += w[i] * p.e[i].x;
+        }
+        if (!(W > 0)) continue;
+        xbar /= W;
+        // v . dbar: the mean of the gains' entries and of x.
+        double vbar = v[kx] * xbar;
+        for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
+            const int g = gain_index(p.map[i]);
+            if (g >= 0) vbar += v[g] * w[i] / W;
+        }
+        const int cell = p.e[p.start[q]].cell;
+        const size_t b = static_cast<size_t>((cell / cells.across) / block_cells) * blocks_across +
+                         static_cast<size_t>((cell % cells.across) / block_cells);
+        for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
+            const int g = gain_index(p.map[i]);
+            const double vd = (g >= 0 ? v[g] : 0) + v[kx] * p.e[i].x - vbar;
+            block_sum[b] += w[i] * vd * r[i];
+            seen[b] = 1;
+        }
+        log_a += alpha[q];
+        counted++;
+    }
+    double var = 0;
+    int blocks = 0;
+    for (size_t b = 0; b < block_sum.size(); b++) {
+        var += block_sum[b] * block_sum[b];
+        blocks += seen[b];
+    }
+    if (blocks > 1) var *= static_cast<double>(blocks) / (blocks - 1);
+    // The gains' geometric mean is 1: their mean log goes to the albedo.
+    double mean_gamma = 0;
+    for (int m = 0; m < p.maps; m++) mean_gamma += t.gamma(m) / p.maps;
+    out.ok = true;
+    out.k = t.k();
+    out.se = std::sqrt(var);
+    out.a = std::exp(log_a / std::max(1.0, counted) + mean_gamma);
+    return out;
+}
+
 }  // namespace
 
 night_cells start_night_cells(const map_grid& grid, double floor, long long max_cells)
@@ -150,8 +259,9 @@ night_cells start_night_cells(const map_grid& grid, double floor, long long max_
 }
 
 void add_night_map(night_cells& cells, int map, const map_raster& m, const map_angles& a,
-                   const photometric_law& applied)
+                   const photometric_law& applied, double floor, double deeper)
 {
+    floor = std::max(floor, cells.floor);
     const int w = cells.grid.width, s = cells.cell;
     std::vector<double> mu(static_cast<size_t>(w) * s), mu0(mu.size());
     for (int cy = 0; cy < cells.down; cy++) {
@@ -161,18 +271,19 @@ void add_night_map(night_cells& cells, int map, const map_raster& m, const map_a
                            mu0.data() + static_cast<size_t>(y - y0) * w);
         for (int cx = 0; cx < cells.across; cx++) {
             const int x0 = cx * s, x1 = std::min(w, x0 + s);
-            double sx = 0, sy[3] = {0, 0, 0};
+            double sx = 0, sy[3] = {0, 0, 0}, lowest = 1;
             int count = 0;
             bool whole = true;
             for (int y = y0; y < y1 && whole; y++)
                 for (int x = x0; x < x1; x++) {
                     const size_t k = static_cast<size_t>(y) * w + x;
                     const size_t r = static_cast<size_t>(y - y0) * w + x;
-                    if (!m.data[k] || !(mu[r] >= cells.floor) || !(mu0[r] >= cells.floor)) {
+                    if (!m.data[k] || !(mu[r] >= floor) || !(mu0[r] >= floor)) {
                         whole = false;
                         break;
                     }
                     sx += std::log(mu0[r] * mu[r]);
+                    lowest = std::min(lowest, std::min(mu[r], mu0[r]));
                     for (int c = 0; c < 3; c++)
                         sy[c] += m.sample(3 * k + c) / 65535.0 *
                                  law_brightness(applied, c, mu[r], mu0[r]) * mu[r];
@@ -184,6 +295,8 @@ void add_night_map(night_cells& cells, int map, const map_raster& m, const map_a
             e.map = map;
             e.x = static_cast<float>(sx / count);
             for (int c = 0; c < 3; c++) e.y[c] = static_cast<float>(sy[c] / count);
+            e.lowest = static_cast<float>(lowest);
+            e.deeper = static_cast<float>(deeper);
             cells.entries.push_back(e);
         }
     }
@@ -192,7 +305,7 @@ void add_night_map(night_cells& cells, int map, const map_raster& m, const map_a
 night_law_fit fit_night_law(const night_cells& cells)
 {
     night_law_fit out;
-    const places p = gather(cells);
+    const places p = gather(cells, false);
     out.places = static_cast<long long>(p.start.size()) - 1;
     out.maps = p.maps;
     if (p.maps < 2 || out.places < min_places) {
@@ -202,123 +315,39 @@ night_law_fit fit_night_law(const night_cells& cells)
                      number_text(cells.floor, 2) + ", " + std::to_string(min_places) + " needed";
         return out;
     }
-    const size_t n = p.e.size();
+    // The same fit kept twice as far from each frame's limb: how much the
+    // seeing near the limb still moves k is part of its uncertainty.
+    const places deep = gather(cells, true);
+    const bool deep_enough =
+        deep.maps >= 2 && static_cast<long long>(deep.start.size()) - 1 >= min_places;
     for (int c = 0; c < 3; c++) {
-        std::vector<double> w(n, 1.0), z(n), eta(n), r(n, 0.0), alpha(out.places, 0.0);
-        for (size_t i = 0; i < n; i++) z[i] = std::log(p.e[i].y[c]);
-        two_way t;
-        double k_last = 0;
-        auto residuals = [&]() {
-            for (size_t q = 0; q + 1 < p.start.size(); q++) {
-                double W = 0, s = 0;
-                for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
-                    W += w[i];
-                    s += w[i] * (z[i] - t.gamma(p.map[i]) - t.k() * p.e[i].x);
-                }
-                alpha[q] = W > 0 ? s / W : 0;
-                for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
-                    eta[i] = alpha[q] + t.gamma(p.map[i]) + t.k() * p.e[i].x;
-                    r[i] = p.e[i].y[c] * std::exp(-eta[i]) - 1;
-                }
-            }
-        };
-        for (int round = 0; round < max_rounds; round++) {
-            if (!solve_two_way(p, w, z, t)) {
-                out.status = law_fit_status::no_fit;
-                out.reason =
-                    "the maps see the surface they share at too similar angles to "
-                    "tell the law from the albedo";
-                return out;
-            }
-            residuals();
-            std::vector<double> a(n);
-            for (size_t i = 0; i < n; i++) a[i] = std::fabs(r[i]);
-            const double scale = std::max(1e-6, 1.4826 * median_of(a));
-            const bool tukey = round >= huber_rounds;
-            for (size_t i = 0; i < n; i++) {
-                const double u = std::fabs(r[i]) / scale;
-                if (tukey) {
-                    const double v = u / tukey_c;
-                    w[i] = v < 1 ? (1 - v * v) * (1 - v * v) : 0;
-                } else {
-                    w[i] = u <= huber_c ? 1 : huber_c / u;
-                }
-                z[i] = eta[i] + r[i];
-            }
-            const bool settled = round > huber_rounds && std::fabs(t.k() - k_last) < 1e-9;
-            k_last = t.k();
-            if (settled) break;
-        }
-        if (!solve_two_way(p, w, z, t)) {
+        const channel_fit f = fit_channel(cells, p, c);
+        if (!f.ok) {
             out.status = law_fit_status::no_fit;
             out.reason =
-                "the maps see the surface they share at too similar angles to tell "
-                "the law from the albedo";
+                "the maps see the surface they share at too similar angles to tell the law "
+                "from the albedo";
             return out;
         }
-        residuals();
-        // k's share of each entry: w_i (H^-1 e_k) . (d_i - dbar), the
-        // cluster-robust sum over blocks of places.
-        std::vector<double> unit(t.unknowns, 0.0), v;
-        unit.back() = 1;
-        if (!solve_linear(t.h, unit, v)) return out;
-        const int kx = t.unknowns - 1;
-        const int blocks_across = (cells.across + block_cells - 1) / block_cells;
-        std::vector<double> block_sum(
-            static_cast<size_t>(blocks_across) * ((cells.down + block_cells - 1) / block_cells),
-            0.0);
-        std::vector<char> seen(block_sum.size(), 0);
-        double log_a = 0, count = 0;
-        for (size_t q = 0; q + 1 < p.start.size(); q++) {
-            double W = 0, xbar = 0;
-            std::vector<std::pair<int, double>> gbar;
-            for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
-                W += w[i];
-                xbar += w[i] * p.e[i].x;
-            }
-            if (!(W > 0)) continue;
-            xbar /= W;
-            // v . dbar: the mean of the gains' entries and of x.
-            double vbar = v[kx] * xbar;
-            for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
-                const int g = gain_index(p.map[i]);
-                if (g >= 0) vbar += v[g] * w[i] / W;
-            }
-            const int cell = p.e[p.start[q]].cell;
-            const int bx = (cell % cells.across) / block_cells;
-            const int by = (cell / cells.across) / block_cells;
-            const size_t b = static_cast<size_t>(by) * blocks_across + bx;
-            for (size_t i = p.start[q]; i < p.start[q + 1]; i++) {
-                const int g = gain_index(p.map[i]);
-                const double vd = (g >= 0 ? v[g] : 0) + v[kx] * p.e[i].x - vbar;
-                block_sum[b] += w[i] * vd * r[i];
-                seen[b] = 1;
-            }
-            log_a += alpha[q];
-            count++;
-        }
-        double var = 0;
-        int blocks = 0;
-        for (size_t b = 0; b < block_sum.size(); b++) {
-            var += block_sum[b] * block_sum[b];
-            blocks += seen[b];
-        }
-        if (blocks > 1) var *= static_cast<double>(blocks) / (blocks - 1);
-        // The gains' geometric mean is 1: their mean log goes to the albedo.
-        double mean_gamma = 0;
-        for (int m = 0; m < p.maps; m++) mean_gamma += t.gamma(m) / p.maps;
-        if (!(t.k() > 0 && t.k() <= max_k)) {
+        if (!(f.k > 0 && f.k <= max_k)) {
             out.status = law_fit_status::outside_law;
-            out.reason = "k comes out " + number_text(t.k(), 2) +
-                         ", outside 0...3 where Minnaert's law holds";
+            out.reason =
+                "k comes out " + number_text(f.k, 2) + ", outside 0...3 where Minnaert's law holds";
             return out;
+        }
+        double shift = 0;
+        if (deep_enough) {
+            const channel_fit d = fit_channel(cells, deep, c);
+            if (d.ok) shift = std::fabs(d.k - f.k);
         }
         channel_law& l = out.channel[c];
-        l.k = t.k();
-        l.k_se_blocks = std::sqrt(var);
-        l.k_error = std::hypot(k_error_sigmas * l.k_se_blocks, k_error_floor);
-        l.a = std::exp(log_a / std::max(1.0, count) + mean_gamma);
-        l.pixels = static_cast<long long>(n);
+        l.k = f.k;
+        l.k_se_blocks = f.se;
+        l.k_error =
+            std::sqrt(std::pow(k_error_sigmas * f.se, 2) + shift * shift +
+                      cells.seeing_bias * cells.seeing_bias + k_error_floor * k_error_floor);
+        l.a = f.a;
+        l.pixels = static_cast<long long>(p.e.size());
     }
     out.status = law_fit_status::ok;
     return out;

@@ -10,7 +10,11 @@
 // with an albedo a(c) for each place, a gain g_m for each map (transparency
 // and exposure; their geometric mean 1) and one k, fitted per channel by the
 // same robust log-linear fit as a single frame's (common_slope_fit.h), the
-// places' albedos and the maps' gains eliminated from its equations.
+// places' albedos and the maps' gains eliminated from its equations. Its
+// uncertainty: the cluster-robust standard error over blocks of places,
+// four times, with how far k moves when the places twice as far inside each
+// frame's limb alone are fitted, the largest of the frames' seeing_bias, and
+// the floor.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +31,16 @@
 // map holds whole.
 struct night_cells {
     map_grid grid;
-    int cell = 2;  // pixels on a side
+    double seeing_bias = 0;  // the largest of the maps' (seeing_bias of their frames)
+    int cell = 2;            // pixels on a side
     int across = 0, down = 0;
     double floor = photometric_floor;
     struct entry {
         int cell = 0, map = 0;
         float x = 0;             // mean ln(mu0 mu) over the cell
         float y[3] = {0, 0, 0};  // mean I mu, I the map's brightness with its law undone
+        float lowest = 0;        // the smallest mu or mu0 over the cell
+        float deeper = 1;        // the map's floor for twice its margin from the limb
     };
     std::vector<entry> entries;
 };
@@ -43,10 +50,12 @@ night_cells start_night_cells(const map_grid& grid, double floor = photometric_f
                               long long max_cells = 250000);
 
 // Adds the map numbered `map` (0, 1, ...): every cell whose pixels it all
-// holds with mu and mu0 at least the floor. `applied` is the law its
-// brightness was divided by (the record's), undone here.
+// holds with mu and mu0 at least `floor` (the cells' own, or the higher
+// one its frame's disk and seeing ask for: margin_cosine), `deeper` the
+// floor for twice that margin. `applied` is the law its brightness was
+// divided by (the record's), undone here.
 void add_night_map(night_cells& cells, int map, const map_raster& m, const map_angles& a,
-                   const photometric_law& applied);
+                   const photometric_law& applied, double floor, double deeper);
 
 struct night_law_fit {
     law_fit_status status = law_fit_status::no_fit;

@@ -33,6 +33,7 @@ map_metadata frame_map()
     f.delta = 75;
     f.beta = 0.5;
     f.disk = {319.5, 239.25, 190.125, 177.8, true, 0.07};
+    f.seeing = 1.375;
     f.image = "frames/2026-12-24-0312_4.tif";
     m.frame = f;
     m.width = 400;
@@ -81,6 +82,7 @@ TEST(MapMetadata, WhatIsWrittenReadsBack)
     EXPECT_EQ(f.disk.rp, g.disk.rp);
     EXPECT_EQ(f.disk.fitted, g.disk.fitted);
     EXPECT_EQ(f.disk.rms, g.disk.rms);
+    EXPECT_EQ(f.seeing, g.seeing);
     EXPECT_EQ(f.image, g.image);
 }
 
@@ -147,6 +149,7 @@ TEST(MapMetadata, RefusesWrongTypesAndRanges)
          ": ra missing or out of range 0 or more"},
         {"{\"cm\": 10, \"b0\": 0, \"sun\": {\"lon\": 10, \"lat\": 100}}",
          ": lat missing or out of range -90...+90"},
+        {"{\"cm\": 10, \"b0\": 0, \"seeing\": -0.5}", ": seeing missing or out of range 0 or more"},
     };
     for (const bad& c : cases) {
         map_metadata m;

@@ -14,6 +14,7 @@
 #include "frame.h"
 #include "frame_law_fit.h"
 #include "json_text.h"
+#include "limb_blur.h"
 #include "map_files.h"
 #include "map_metadata.h"
 #include "map_options.h"
@@ -184,8 +185,8 @@ bool choose_photometry(const map_options& opt, const observation& g, const frame
 
 // What the sidecar records of the run.
 map_metadata record_of(const map_options& opt, const observation& g, const located_disk& d,
-                       const body_model& body, const photometry_record& photometry, double gpp,
-                       int width, int height, int depth)
+                       const body_model& body, const photometry_record& photometry,
+                       const limb_blur& seeing, double gpp, int width, int height, int depth)
 {
     map_metadata m;
     m.planet = g.planet;
@@ -201,6 +202,7 @@ map_metadata record_of(const map_options& opt, const observation& g, const locat
     f.delta = opt.delta;
     f.beta = opt.beta;
     f.disk = {d.disk.x, d.disk.y, d.disk.ra, d.disk.rp, d.fitted, d.rms};
+    if (seeing.measured) f.seeing = seeing.sigma;
     f.image = opt.imgfile;
     m.frame = f;
     m.width = width;
@@ -287,6 +289,10 @@ int run(run_context& ctx)
     map_photometry photometry;
     if (!choose_photometry(opt, g, f, disk, threads, photometry, message))
         return fail(ctx, message);
+    // The seeing, for the record: a fit of the law to the night keeps its
+    // margin from the limb by it.
+    const limb_blur seeing =
+        measure_limb_blur(f, make_navigation(disk.disk, g, planet_body(g.planet, disk.disk, g.b0)));
     const bool minnaert = photometry.law.kind == law_kind::minnaert;
     // The body the map's rows stand on: the classic stretched sphere, or the
     // spheroid (for a round one the classic projection is the same map).
@@ -330,7 +336,7 @@ int run(run_context& ctx)
     f = frame{};  // what is written from here on is in the map: the frame's memory goes back
 
     json_members members = metadata_members(
-        record_of(opt, g, disk, body, photometry.record, gpp, width, height, depth));
+        record_of(opt, g, disk, body, photometry.record, seeing, gpp, width, height, depth));
     const map_pixels pixels{map.width, map.height, map.depth, 4, map.samples.data()};
     const map_file_format format =
         opt.format == map_format::png ? map_file_format::png : map_file_format::ppm;

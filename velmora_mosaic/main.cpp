@@ -101,7 +101,14 @@ bool fit_night(map_slots& slots, const std::vector<map_input>& maps, const std::
     const bool ok = stream_maps(
         slots, maps, order,
         [&](int k, const loaded_map& m) {
-            add_night_map(cells, k, m.pixels, law.angles[k], maps[k].applied);
+            // Clear of the frame's limb by its seeing.
+            const map_input& in = maps[k];
+            const double margin = seeing_margin(in.seeing.has_value(), in.seeing.value_or(0));
+            cells.seeing_bias =
+                std::max(cells.seeing_bias, seeing_bias(in.seeing.value_or(2), in.disk_radius));
+            add_night_map(cells, k, m.pixels, law.angles[k], in.applied,
+                          margin_cosine(in.disk_radius, margin),
+                          margin_cosine(in.disk_radius, 2 * margin));
         },
         error);
     if (!ok) return false;

@@ -103,6 +103,8 @@ bool read_record(const std::string& path, const map_image_info& info, map_input&
         out.b0 = m.frame->view.b0;
     }
     out.sun = m.frame->view.sun;
+    out.disk_radius = std::min(m.frame->disk.ra, m.frame->disk.rp);
+    out.seeing = m.frame->seeing;
     if (m.photometry) {
         const photometry_record& p = *m.photometry;
         out.applied.kind = p.law;

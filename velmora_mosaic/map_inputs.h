@@ -34,6 +34,8 @@ struct map_input {
     // The law the map's brightness was divided by: the record's photometry,
     // or the classic law of its beta (none for maps without a record).
     photometric_law applied;
+    double disk_radius = 0;        // the frame's smaller disk radius, px (0: unknown)
+    std::optional<double> seeing;  // the frame's blur, px
     int width = 0;
     int height = 0;
     int depth = 8;
