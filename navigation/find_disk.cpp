@@ -233,6 +233,7 @@ bool find_disk(const frame& f, const observation& g, const disk_request& r, loca
                               "angle used is %.1f deg; check --north, --pa and --flip.",
                               r.image.c_str(), axis.pa_deg, g.pa);
                 out.warnings.push_back(line);
+                out.fitted_axis_pa = axis.pa_deg;
             }
             // An outline that does not fit the axis given: centre and radii
             // from the free fit, already warned about.

@@ -25,6 +25,11 @@ struct located_disk {
     bool fitted = false;
     std::optional<double> rms;          // of the fit, pixels
     std::vector<std::string> warnings;  // one line each, without a line end
+    // An oblate disk's axis as its outline shows it, degrees, when that lies
+    // more than 3 degrees (modulo 180) from the position angle used (the
+    // frame turned by another angle than the one given, or mirrored); a
+    // warning says so too.
+    std::optional<double> fitted_axis_pa;
 };
 
 // A ringed planet's fit (Saturn): the axis and the apparent flattening fixed,

@@ -14,6 +14,7 @@
 #include "ephemeris.h"
 #include "image_files.h"
 #include "json_fields.h"
+#include "json_text.h"
 #include "map_metadata.h"
 #include "planet_constants.h"
 #include "render.h"
@@ -253,6 +254,28 @@ TEST(MapCommandLine, TimeFromTheFileNameAndTheSidecar)
 
 // A FITS frame: the time is DATE-OBS plus half of EXPTIME (02:10:00 and
 // 0.025 s as the test files carry them); --time overrides it.
+// A frame of a date neither leap-second table covers: mapped, with one
+// warning on the standard error stream and the same in the --json line.
+TEST(MapCommandLine, LeapSecondWarningOnceAndInTheJsonLine)
+{
+    const std::string dir = make_temp_dir();
+    const std::string img = dir + "/2031-03-01-0312_4-jupiter.ppm";
+    ASSERT_TRUE(write_scene(img, full_disk()));
+    const std::string missing = dir + "/no-such-list";
+    const run_result r = wait_for_program(
+        start_program(VELMORA_MAP_BIN,
+                      {"--json", "--planet", "jupiter", "--cm", "200", "--b0", "-3", "--pa", "0",
+                       "--gpp", "2", img, dir + "/map.png"},
+                      [&] { setenv("VELMORA_LEAP_SECONDS", missing.c_str(), 1); }));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string warning =
+        "Warning: 2031-03-01T03:12:24 lies beyond the leap-second tables "
+        "(ERFA's and " +
+        missing + "); TT - UTC = 69.184 s (the last known value) is used.";
+    EXPECT_EQ(r.err, warning + "\n");
+    EXPECT_EQ(json_field(r.out, "warnings"), json_array({json_string(warning)}));
+}
+
 TEST(MapCommandLine, TimeFromFitsDateObsAndExposure)
 {
     const std::string dir = make_temp_dir();
@@ -355,9 +378,11 @@ TEST(MapCommandLine, SkipExistingLeavesOnlyFinishedMapsAlone)
     }
 }
 
-// A south-up frame of an oblate planet described as north-up: the fitted
-// axis disagrees, and the program says so with both values.
-TEST(MapCommandLine, WarnsWhenTheDiskAxisDisagreesWithThePositionAngle)
+// An oblate planet's frame described with another axis: the fitted axis
+// disagrees, and the run is refused with both values; with
+// --no-orientation-check it is mapped, and the warning goes to the standard
+// error stream and into the --json line.
+TEST(MapCommandLine, RefusesADiskWhoseAxisDisagreesWithThePositionAngle)
 {
     const std::string dir = make_temp_dir();
     render::disk_scene s = full_disk();
@@ -371,16 +396,31 @@ TEST(MapCommandLine, WarnsWhenTheDiskAxisDisagreesWithThePositionAngle)
     std::vector<std::string> wrong = args;
     wrong.insert(wrong.begin(), {"--pa", "0"});
     const run_result r = map_run(wrong);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
     const size_t at = r.err.find("fitted at ");
     ASSERT_NE(at, std::string::npos) << r.err;
     EXPECT_NEAR(std::stod(r.err.substr(at + 10)), 30, 0.5) << r.err;
-    EXPECT_NE(r.err.find("used is 0.0 deg"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the position angle used is 0.0 deg"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--no-orientation-check"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(map));
+
+    std::vector<std::string> anyway = wrong;
+    anyway.insert(anyway.begin(), {"--json", "--no-orientation-check"});
+    const run_result mapped = map_run(anyway);
+    EXPECT_EQ(mapped.status, 0) << mapped.err;
+    EXPECT_NE(mapped.err.find("Warning: " + img + ": the disk's axis is fitted at "),
+              std::string::npos)
+        << mapped.err;
+    const std::string warnings = json_field(mapped.out, "warnings");
+    EXPECT_NE(warnings.find("the disk's axis is fitted at "), std::string::npos) << mapped.out;
+
     std::vector<std::string> right = args;
-    right.insert(right.begin(), {"--pa", "-150"});  // the same axis, south up
+    right.insert(right.begin(), {"--json", "--pa", "-150"});  // the same axis, south up
     const run_result ok = map_run(right);
-    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ok.err, "");
+    EXPECT_EQ(json_field(ok.out, "warnings"), "[]");
 }
 
 // With the geometry velmora measures, the PPM map is velmora's byte for byte

@@ -10,9 +10,11 @@
 #include <utility>
 
 #include "angles.h"
+#include "clipped_disk.h"
 #include "find_disk.h"
 #include "frame.h"
 #include "frame_law_fit.h"
+#include "frame_orientation.h"
 #include "json_text.h"
 #include "limb_blur.h"
 #include "map_files.h"
@@ -36,10 +38,29 @@ using clock_type = std::chrono::steady_clock;
 // 16-bit RGBA samples), so that velmora_mosaic reads every map made.
 constexpr double max_map_pixels = static_cast<double>(max_pixels);
 
+// A disk with more of its pixels at the format's white than this is
+// overexposed enough to say so.
+constexpr double max_clipped_fraction = 0.01;
+
 struct run_context {
     map_options opt;
     clock_type::time_point start;
+    std::vector<std::string> warnings;  // each also on the standard error stream
 };
+
+// A warning: on the standard error stream now, in the --json line at the end.
+void warn(run_context& ctx, const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+    ctx.warnings.push_back(line);
+}
+
+std::string warnings_array(const run_context& ctx)
+{
+    std::vector<std::string> items;
+    for (const std::string& w : ctx.warnings) items.push_back(json_string(w));
+    return json_array(items);
+}
 
 double seconds_since(clock_type::time_point start)
 {
@@ -97,12 +118,62 @@ int fail(const run_context& ctx, const std::string& message)
                                 {"error", json_string(without_line_end(message))},
                                 {"image", json_string(ctx.opt.imgfile)},
                                 {"map", json_string(ctx.opt.mapfile)},
+                                {"warnings", warnings_array(ctx)},
                                 {"seconds", json_number(seconds_since(ctx.start))}};
         std::printf("%s\n", json_object(m).c_str());
     }
     return 1;
 }
 
+// Whether the frame shows the planet the way the geometry says: the outline's
+// axis (an oblate planet) and the lit limb (a phase large enough to show it).
+// A frame that doesn't is refused, unless --no-orientation-check: then a
+// warning says so. False with the message; `reversed` tells whether the
+// lighting is reversed.
+bool check_frame_orientation(run_context& ctx, const frame& f, const observation& g,
+                             const located_disk& disk, const frame_navigation& nav, bool& reversed,
+                             std::string& message)
+{
+    reversed = false;
+    const map_options& opt = ctx.opt;
+    char line[1024];
+    const auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", v);
+        return std::string(text);
+    };
+    if (disk.fitted_axis_pa) {
+        if (!opt.no_orientation_check) {
+            message = "Frame " + opt.imgfile + ": the disk's axis is fitted at " +
+                      number(*disk.fitted_axis_pa) + " deg, the position angle used is " +
+                      number(g.pa) +
+                      " deg (the frame is turned another way, or mirrored); give --pa " +
+                      number(*disk.fitted_axis_pa) +
+                      " or the --north that puts the axis there, --flip for a mirrored frame, "
+                      "or --no-orientation-check to map it as given.\n";
+            return false;
+        }
+    }
+    for (const std::string& w : disk.warnings) warn(ctx, w);
+    if (!g.sun) return true;
+    const orientation_evidence e = check_orientation(f, nav);
+    reversed = e.reversed;
+    if (!e.reversed) return true;
+    std::snprintf(line, sizeof line,
+                  "Frame %s is lit on the side the geometry puts away from the Sun (phase %.1f "
+                  "deg, the lighting across the central meridian reversed: %.2f): it looks "
+                  "turned by 180 degrees or mirrored; give --north %s (or --pa %s) for a frame "
+                  "turned over, --flip for a mirrored one",
+                  opt.imgfile.c_str(), e.phase_deg, e.fit,
+                  number(normalized_angle(g.north + 180)).c_str(),
+                  number(normalized_angle(g.pa + 180)).c_str());
+    if (!opt.no_orientation_check) {
+        message = std::string(line) + ", or --no-orientation-check to map it as given.\n";
+        return false;
+    }
+    warn(ctx, "Warning: " + std::string(line) + "; mapped as given (--no-orientation-check).");
+    return true;
+}
 // An RGB raster mirrored left-right, in place: as the sky looks.
 template <class Sample>
 void mirror(Sample* raster, int width, int height)
@@ -265,12 +336,43 @@ int run(run_context& ctx)
     const int frame_width = f.width, frame_height = f.height;
 
     observation g;
-    if (!resolve_observation(request, {opt.imgfile, f.date_obs, f.exptime}, g, message))
-        return fail(ctx, message);
+    std::vector<std::string> time_warnings;
+    const bool resolved = resolve_observation(request, {opt.imgfile, f.date_obs, f.exptime}, g,
+                                              message, &time_warnings);
+    for (const std::string& w : time_warnings) warn(ctx, w);
+    if (!resolved) return fail(ctx, message);
     located_disk disk;
-    if (!find_disk(f, g, disk_request_of(opt.frame, opt.imgfile), disk, message))
-        return fail(ctx, message);
-    for (const std::string& w : disk.warnings) std::fprintf(stderr, "%s\n", w.c_str());
+    bool lit_elsewhere = false;
+    if (!find_disk(f, g, disk_request_of(opt.frame, opt.imgfile), disk, message)) {
+        // At a phase the disk is fitted on the side the geometry lights: a
+        // frame turned or mirrored shows no limb there. Fitted with the Sun
+        // on the other side, its disk lets the lighting say so.
+        observation other = g;
+        other.pa = normalized_angle(g.pa + 180);
+        std::string unused;
+        if (!g.sun || !find_disk(f, other, disk_request_of(opt.frame, opt.imgfile), disk, unused))
+            return fail(ctx, message);
+        lit_elsewhere = true;
+    }
+    {
+        const frame_navigation nav =
+            make_navigation(disk.disk, g, planet_body(g.planet, disk.disk, g.b0));
+        bool reversed = false;
+        if (!check_frame_orientation(ctx, f, g, disk, nav, reversed, message))
+            return fail(ctx, message);
+        // A disk found only with the Sun elsewhere, in a frame whose
+        // lighting doesn't show the side: the fit's own message stands.
+        if (lit_elsewhere && !reversed && !opt.no_orientation_check) return fail(ctx, message);
+        const double clipped = clipped_fraction(f, nav);
+        if (clipped > max_clipped_fraction) {
+            char line[512];
+            std::snprintf(line, sizeof line,
+                          "Warning: %s: %.1f %% of the disk's pixels are at the format's white "
+                          "(overexposed): the map is flat there.",
+                          opt.imgfile.c_str(), 100 * clipped);
+            warn(ctx, line);
+        }
+    }
 
     const double gpp = opt.gpp ? *opt.gpp : default_gpp(disk.disk.ra);
     const frame_map_params view = make_view(opt, g, disk, gpp);
@@ -346,6 +448,7 @@ int run(run_context& ctx)
     if (opt.json) {
         members.emplace(members.begin(), "status", json_string("ok"));
         members.emplace_back("map", json_string(opt.mapfile));
+        members.emplace_back("warnings", warnings_array(ctx));
         members.emplace_back("seconds", json_number(seconds_since(ctx.start)));
         std::printf("%s\n", json_object(members).c_str());
     } else {

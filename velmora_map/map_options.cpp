@@ -54,6 +54,10 @@ std::vector<cli_option> map_option_table(map_options& opt, map_option_words& wor
     using k = option_kind;
     std::vector<cli_option> table = frame_option_table(opt.frame);
     const std::vector<cli_option> map_table = {
+        {.name = "--no-orientation-check",
+         .help = "map the frame as given even when its outline or lighting says it is\n"
+                 "turned or mirrored",
+         .target = &opt.no_orientation_check},
         {.name = "--projection",
          .kind = k::choice,
          .value = "equatorial|north|south",
@@ -121,7 +125,8 @@ std::vector<cli_option> map_option_table(map_options& opt, map_option_words& wor
          .section = "Runs:",
          .target = &opt.json},
         {.name = "--skip-existing",
-         .help = "do nothing when MAPFILE and its sidecar are there",
+         .help = "do nothing when MAPFILE is a finished map (it carries its record,\n"
+                 "and its sidecar is of the same run)",
          .target = &opt.skip_existing},
         {.name = "--threads",
          .kind = k::whole,

@@ -18,7 +18,8 @@ struct map_options {
     std::string imgfile, mapfile;
     map_format format = map_format::png;
 
-    frame_options frame;  // the observation, the disk, the latitude
+    frame_options frame;                // the observation, the disk, the latitude
+    bool no_orientation_check = false;  // map a frame that looks turned or mirrored
 
     map_layout projection = map_layout::equatorial;
     double min_lat = 45;

@@ -15,11 +15,23 @@ std::string json_field(const std::string& json, const std::string& key)
         while (pos < json.size() && json[pos] != '"') pos += json[pos] == '\\' ? 2 : 1;
         return json.substr(start, pos + 1 - start);
     }
-    if (pos < json.size() && json[pos] == '{') {
+    if (pos < json.size() && (json[pos] == '{' || json[pos] == '[')) {
+        // An object or an array: to its closing bracket, brackets inside
+        // strings passed over.
         int depth = 0;
+        bool in_string = false;
         for (; pos < json.size(); pos++) {
-            if (json[pos] == '{') depth++;
-            if (json[pos] == '}' && --depth == 0) break;
+            const char c = json[pos];
+            if (in_string) {
+                if (c == '\\')
+                    pos++;
+                else if (c == '"')
+                    in_string = false;
+                continue;
+            }
+            if (c == '"') in_string = true;
+            if (c == '{' || c == '[') depth++;
+            if ((c == '}' || c == ']') && --depth == 0) break;
         }
         return json.substr(start, pos + 1 - start);
     }

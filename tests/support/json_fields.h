@@ -4,7 +4,7 @@
 #include <string>
 
 // The raw JSON text of the first member named `key` (a number, true, null,
-// a quoted string or an object); empty when there is none.
+// a quoted string, an object or an array); empty when there is none.
 std::string json_field(const std::string& json, const std::string& key);
 
 // The member as a number; NaN when it is missing or not a number.
