@@ -51,10 +51,11 @@ bench_case() {
   floor=$(printf '%s\n' "${floors[@]}" | median)
   # Two decoded frames (6 bytes a pixel each), the output being built
   # (16-bit RGB and a float weight: 10), one frame carried onto the output
-  # (16-bit RGB and its data byte: 7), the open-disk mask and the feathering
-  # distances (2), and the output's samples as written (6).
+  # (16-bit RGB, its data byte and its float emission cosine: 11), the
+  # open-disk mask and the feathering distances (2), and the output's
+  # samples as written (6).
   local px=$((4000 * 3000))
-  local budget=$((px * (12 + 10 + 7 + 2 + 6)))
+  local budget=$((px * (12 + 10 + 11 + 2 + 6)))
   awk -v c="$name" -v w="$wall" -v f="$floor" -v x="$ratio_max" -v m="$peak" -v b="$budget" 'BEGIN {
     over = (x > 0 && w / f > x)
     printf "%-34s %9.1f %9.1f %7.2f %5s %8.1f %10.1f%s\n", c, w * 1e3, f * 1e3, w / f,
@@ -68,9 +69,11 @@ bench_case "12 frames, --balance (read twice)" 0 out.png --balance
 bench_case "12 frames to PNG, 1 thread" 0 out.png --threads 1
 echo "wall, floor: medians of $runs runs (floor: the twelve frames decoded one after the other"
 echo "and the 16-bit PNG output encoded by libpng on one thread, in one process); max: the"
-echo "ratio aimed at; peak: largest resident set; budget: two decoded frames, the output being"
-echo "built (16-bit RGB + a float weight), one frame carried onto the output's grid, two byte"
-echo "planes (the open disk, the feathering) and the output's samples as written."
+echo "ratio aimed at; peak: largest resident set; budget: the planes the run holds, two decoded"
+echo "frames, the output being built (16-bit RGB + a float weight), one frame carried onto the"
+echo "output's grid (16-bit RGB, a data byte, its emission cosine), two byte planes (the open"
+echo "disk, the feathering) and the output's samples as written; the codecs' buffers and the"
+echo "PNG writer's bands come on top."
 
 if [ "${#past[@]}" -gt 0 ]; then
   echo

@@ -180,6 +180,10 @@ echo "velmora_measure, the backplanes of a 4000 x 3000 frame against decoding it
 bash bench/measure.sh "$build" || past+=("velmora_measure")
 
 echo
+echo "velmora_derotate, twelve 4000 x 3000 frames against decoding them and encoding the result (bench/derotate.sh):"
+bash bench/derotate.sh "$build" || past+=("velmora_derotate")
+
+echo
 if [ "${VELMORA_BENCH_MICRO:-1}" = 0 ]; then
   echo "Micro-benchmarks skipped (VELMORA_BENCH_MICRO=0)."
 elif [ "$micro" = 0 ]; then
