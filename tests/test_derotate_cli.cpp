@@ -281,7 +281,7 @@ TEST_F(DerotateCli, EveryFormatHoldsTheSameDerotation)
     ASSERT_GT(png.width, 0);
     EXPECT_EQ(png.depth, 16);
     run(dir + "/b.png", {"--threads", "7"});
-    EXPECT_EQ(read_file(dir + "/a.png"), read_file(dir + "/b.png"));
+    EXPECT_TRUE(read_file(dir + "/a.png") == read_file(dir + "/b.png")) << "1 and 7 threads differ";
     const frame tif = run(dir + "/a.tif", {});
     EXPECT_EQ(std::vector<uint16_t>(tif.rgb.begin(), tif.rgb.end()),
               std::vector<uint16_t>(png.rgb.begin(), png.rgb.end()));
@@ -345,6 +345,32 @@ TEST_F(DerotateCli, AFailedWriteLeavesTheOldFiles)
     const run_result missing = derotate({"--planet", "jupiter", dir + "/no/such/out.tif"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("out.tif"), std::string::npos) << missing.err;
+}
+
+// Frames stored mirrored (taken through a diagonal) and read with --flip
+// give the output the frames as the sky shows them give, sample for sample.
+TEST_F(DerotateCli, MirroredFramesWithFlipGiveTheSameOutput)
+{
+    const std::string dir = make_temp_dir();
+    std::vector<std::string> args = {"--planet", "jupiter", "--flip", dir + "/flipped.png"};
+    for (const sequence_frame& f : *frames_) {
+        spheroid::frame image = spheroid::render_frame(f.scene);
+        for (int y = 0; y < image.height; y++)
+            for (int a = 0, b = image.width - 1; a < b; a++, b--)
+                for (int c = 0; c < 3; c++) std::swap(image.at(a, y, c), image.at(b, y, c));
+        const std::string path = dir + "/" + spheroid::time_stamp(f.time) + "_mirrored.tif";
+        ASSERT_EQ(spheroid::write_frame(path, image, {}), "");
+        args.push_back(path);
+    }
+    const run_result flipped = run_program(VELMORA_DEROTATE_BIN, args);
+    ASSERT_EQ(flipped.status, 0) << flipped.err;
+    const run_result plain = derotate({"--planet", "jupiter", dir + "/plain.png"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const frame a = read_back(dir + "/flipped.png"), b = read_back(dir + "/plain.png");
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    size_t differ = 0;
+    for (size_t k = 0; k < a.rgb.size(); k++) differ += a.rgb[k] != b.rgb[k];
+    EXPECT_EQ(differ, 0u);
 }
 
 // Grey frames give a grey output.

@@ -158,6 +158,14 @@ TEST(MemoryLimit, EveryProgramMapsAsWithoutOrSaysMemoryAllocationFailed)
                      {"map.ppm", "map.ppm.json"},
                      "Memory allocation failed.\n"});
 #endif
+#ifdef VELMORA_DEROTATE_BIN
+    cases.push_back({"velmora_derotate",
+                     VELMORA_DEROTATE_BIN,
+                     {"--planet", "jupiter", "--north", "-10", "--balance", "OUT/derotated.png",
+                      frame + "@2026-01-10T03:00", png_frame + "@2026-01-10T03:03"},
+                     {"derotated.png", "derotated.png.json"},
+                     "Memory allocation failed.\n"});
+#endif
 #ifdef VELMORA_EPHEM_BIN
     cases.push_back({"velmora_ephem",
                      VELMORA_EPHEM_BIN,
