@@ -202,3 +202,64 @@ TEST(GlobeTruth, DrawsTheTextureAsTheTrueSpheroidRendererDoes)
 }
 
 }  // namespace
+
+namespace
+{
+
+// --photometry puts Minnaert's law back at the picture's own geometry: the
+// globe of a map of the surface, lit from a Sun at a phase, is the frame the
+// renderer draws with that law; without it the limb is too bright.
+TEST(GlobeTruth, MinnaertsLawPutBackAsTheRendererDrawsIt)
+{
+    const auto img = texture_map(spheroid::texture_kind::banded);
+    spheroid::scene s;
+    s.geo.body = radii_of("jupiter");
+    const double f = spheroid::flattening(s.geo);
+    s.geo.width = s.geo.height = 440;
+    s.geo.x = s.geo.y = (s.geo.width - 1) / 2.0;
+    s.geo.ra = 200;
+    s.geo.b0_deg = -10;
+    s.geo.cm_deg = 140;
+    s.geo.pa_deg = 20;
+    s.geo.sun_at_earth = false;
+    s.geo.ds_deg = -8;
+    s.geo.sun_lon_deg = 115;  // 25 degrees of phase towards the east
+    s.tex = image_texture(img);
+    s.phot.kind = spheroid::law::minnaert;
+    s.phot.k[0] = 0.8;
+    s.phot.k[1] = 0.9;
+    s.phot.k[2] = 1.0;
+    s.supersample = 4;
+    const spheroid::frame truth = spheroid::render_frame(s);
+    ASSERT_EQ(truth.width, s.geo.width);
+    const std::string dir = make_temp_dir();
+    test_map m;
+    m.width = img->width;
+    m.height = img->height;
+    m.rgb = img->rgb;
+    const std::string map = dir + "/map.png", out = dir + "/globe.png";
+    ASSERT_TRUE(write_test_map(map, m));
+    const std::vector<std::string> view = {
+        "--cm",   "140",     "--b0",     "-10", "--pa",         "20",      "--sun",   "115,-8",
+        "--size", "440x440", "--radius", "200", "--flattening", number(f), "--depth", "16"};
+    double with_law = 0, without = 0;
+    for (const bool law : {true, false}) {
+        std::vector<std::string> args = view;
+        if (law) {
+            args.push_back("--photometry");
+            args.push_back("minnaert:0.8,0.9,1");
+        }
+        args.push_back(out);
+        args.push_back(map);
+        const run_result r = run_program(VELMORA_GLOBE_BIN, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const png_picture p = read_png_picture(out);
+        ASSERT_TRUE(p.ok);
+        (law ? with_law : without) = disk_psnr(p, truth, s.geo, 1.5);
+    }
+    std::printf("Minnaert law put back: %.2f dB, left out: %.2f dB\n", with_law, without);
+    EXPECT_GE(with_law, min_psnr);
+    EXPECT_LT(without, min_psnr - 10);
+}
+
+}  // namespace

@@ -57,6 +57,14 @@ bool size_text(std::string_view text)
     return read_size(text, w, h);
 }
 
+// A --photometry value the law's reader takes.
+bool photometry_value(std::string_view text)
+{
+    photometry_request r;
+    std::string why;
+    return parse_photometry_request(std::string(text), r, why);
+}
+
 }  // namespace
 
 std::vector<cli_option> globe_option_table(globe_options& opt, globe_option_words& words)
@@ -183,6 +191,16 @@ std::vector<cli_option> globe_option_table(globe_options& opt, globe_option_word
          .range_text = "0 or more",
          .section = "Drawing:",
          .target = &opt.beta},
+        {.name = "--photometry",
+         .kind = k::text,
+         .value = "LAW",
+         .help = "Minnaert's law put back at the picture's geometry: minnaert (the k\n"
+                 "the maps' records hold), minnaert:K or minnaert:KR,KG,KB; none\n"
+                 "(default): the maps' values as they are",
+         .accept = photometry_value,
+         .what = "Photometry",
+         .range_text = "none, minnaert, minnaert:K or minnaert:KR,KG,KB with 0 < K <= 3",
+         .target = &words.photometry},
         {.name = "--grid",
          .kind = k::number,
          .value = "DEG",
@@ -277,6 +295,16 @@ globe_parse parse_globe_options(int argc, char** argv, globe_options& opt, std::
     }
     if (!words.size.empty()) read_size(words.size, opt.width, opt.height);
     if (!words.depth.empty()) opt.depth = words.depth == "8" ? 8 : 16;
+    if (!words.photometry.empty()) {
+        std::string why;
+        parse_photometry_request(words.photometry, opt.photometry, why);
+        if (opt.photometry.kind != law_kind::none && opt.beta > 0) {
+            message =
+                "Options --beta and --photometry exclude each other: --beta puts back the "
+                "classic law.\n";
+            return globe_parse::refused;
+        }
+    }
     if (!words.grid_rgb.empty())
         for (int c = 0; c < 3; c++) opt.grid_rgb[c] = words.grid_rgb[c];
 

@@ -8,6 +8,7 @@
 
 #include "long_options.h"
 #include "observation.h"
+#include "photometric_law.h"
 
 enum class picture_format { png, ppm };
 
@@ -31,6 +32,9 @@ struct globe_options {
 
     // Light and grid.
     double beta = 0;
+    // Minnaert's law put back: none (the default), or k from the maps'
+    // records (fit) or given.
+    photometry_request photometry = {law_kind::none, false, {1, 1, 1}};
     double grid = 0;  // degrees; 0: none
     double grid_rgb[3] = {255, 255, 255};
 
@@ -46,7 +50,7 @@ struct globe_options {
 // What the command line gives in another form than globe_options holds it.
 struct globe_option_words {
     std::vector<double> sun, centre, grid_rgb;
-    std::string size, depth;
+    std::string size, depth, photometry;
 };
 
 // The options, their values going to opt and words.

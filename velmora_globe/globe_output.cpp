@@ -107,6 +107,13 @@ json_members picture_members(const picture_record& r, const std::string& version
     m.height = r.height;
     m.depth = r.depth;
     m.version = version;
+    if (r.law.kind != law_kind::none) {
+        photometry_record p;
+        p.law = r.law.kind;
+        p.beta = r.law.beta;
+        for (int c = 0; c < 3; c++) p.k[c] = r.law.k[c];
+        m.photometry = p;
+    }
     // A picture is no map: no grid of its own, no frame it was made from.
     const std::string map_only[] = {"gpp",   "projection", "min_lat", "flip",
                                     "delta", "beta",       "disk",    "image"};

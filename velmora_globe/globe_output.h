@@ -38,7 +38,8 @@ struct picture_record {
     frame_disk disk;
     int width = 0, height = 0, depth = 8;
     double beta = 0;
-    double grid = 0;  // 0: none
+    photometric_law law;  // the law put back at the picture's geometry
+    double grid = 0;      // 0: none
     std::vector<std::string> maps;
 };
 

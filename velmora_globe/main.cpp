@@ -60,15 +60,46 @@ int fail(const run_context& ctx, const std::string& message)
     return 1;
 }
 
-// The brightness the picture gives the surface: the classic law of
-// --beta. The one place a law of light enters the globe.
-surface_shading picture_shading(const globe_options& opt)
+// The law of light the picture puts back on the maps' surface: --beta's
+// classic law, or Minnaert's with the k given or the first k a map's record
+// holds. False with the message when minnaert is asked and no map records a
+// Minnaert k.
+bool picture_law(const globe_options& opt, const globe_maps& maps, photometric_law& law,
+                 std::string& message)
 {
-    if (!(opt.beta > 0)) return {};
-    const double beta = opt.beta;
-    return [beta](const surface_point& s, double gain[3]) {
-        const double g = classic_limb_darkening(beta, s.mu);
-        gain[0] = gain[1] = gain[2] = g;
+    law = photometric_law{};
+    if (opt.beta > 0) {
+        law.kind = law_kind::linear;
+        law.beta = opt.beta;
+        return true;
+    }
+    if (opt.photometry.kind != law_kind::minnaert) return true;
+    law.kind = law_kind::minnaert;
+    if (!opt.photometry.fit) {
+        for (int c = 0; c < 3; c++) law.k[c] = opt.photometry.k[c];
+        return true;
+    }
+    for (const globe_map& m : maps.maps) {
+        const auto& p = m.record.photometry;
+        if (p && p->law == law_kind::minnaert) {
+            for (int c = 0; c < 3; c++) law.k[c] = p->k[c];
+            return true;
+        }
+    }
+    message =
+        "Option --photometry minnaert: no map's record holds Minnaert's k; give it as "
+        "--photometry minnaert:K.\n";
+    return false;
+}
+
+// The brightness the picture gives the surface: the law at the picture's
+// own geometry (the Sun's incidence where it is known, else the surface lit
+// from the observer). The one place a law of light enters the globe.
+surface_shading picture_shading(const photometric_law& law)
+{
+    if (law.kind == law_kind::none) return {};
+    return [law](const surface_point& s, double gain[3]) {
+        for (int c = 0; c < 3; c++) gain[c] = law_brightness(law, c, s.mu, s.mu0);
     };
 }
 
@@ -151,7 +182,9 @@ int run(run_context& ctx)
     r.width = width;
     r.height = height;
     r.depth = depth;
-    r.shading = picture_shading(opt);
+    photometric_law law;
+    if (!picture_law(opt, maps, law, message)) return fail(ctx, message);
+    r.shading = picture_shading(law);
     r.grid_step = opt.grid;
     for (int c = 0; c < 3; c++) r.grid_rgb[c] = opt.grid_rgb[c] * 257;
     r.threads = thread_count(opt.threads);
@@ -190,6 +223,7 @@ int run(run_context& ctx)
             rec.height = height;
             rec.depth = depth;
             rec.beta = opt.beta;
+            rec.law = law;
             rec.grid = opt.grid;
             for (const globe_map& m : maps.maps) rec.maps.push_back(m.path);
             json_members members = picture_members(rec, version_text);
