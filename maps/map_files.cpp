@@ -224,6 +224,12 @@ bool record_fits_map(const map_metadata& m, int width, int height, std::string& 
     if (!(m.gpp > 0)) return true;
     char scale[64];
     std::snprintf(scale, sizeof scale, ": gpp %.10g", m.gpp);
+    // A scale no map of a readable size has, before it becomes a number of
+    // pixels (which it would overflow).
+    if (!(360 / m.gpp < (1 << 30))) {
+        why = std::string(scale) + " is no map's scale";
+        return false;
+    }
     if (m.layout == map_layout::equatorial) {
         const int w = equatorial_map_width(m.gpp), h = equatorial_map_height(m.gpp);
         if (w == width && h == height) return true;

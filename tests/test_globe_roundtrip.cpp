@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "globe_files.h"
+#include "image_files.h"
 #include "render_spheroid.h"
 #include "run_program.h"
 #include "spheroid.h"
@@ -210,8 +211,9 @@ TEST(GlobeRoundTrip, ClassicMapOfAFrameIsReadThroughThatFrame)
         ASSERT_EQ(r.status, 0) << r.err;
     }
     // The classic map once more with its record reduced to a mosaic's (no
-    // frame): read through the parametric latitude.
-    write_file(dir + "/parametric.png", read_file(dir + "/classic.png"));
+    // frame): read through the parametric latitude. The map without the
+    // record it carries, so that its sidecar describes it.
+    write_file(dir + "/parametric.png", png_without_texts(read_file(dir + "/classic.png")));
     write_file(dir + "/parametric.png.json",
                "{\"planet\": null, \"system\": null, \"gpp\": 0.25, \"projection\": "
                "\"equatorial\", \"latitude\": \"classic\", \"flattening\": " +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "albedo_maps.h"
+#include "image_files.h"
 #include "json_read.h"
 #include "map_emission.h"
 #include "map_metadata.h"
@@ -356,17 +357,10 @@ TEST(MosaicPhotometry, RefusesNightsItCannotFit)
     EXPECT_EQ(combine(maps, {}, out).run.status, 0);
 
     // A map whose record does not say where the Sun was: one without a record
-    // of its own (the text chunk after its header taken out) and a sidecar
+    // of its own (its text chunk taken out) and a sidecar
     // written by hand.
     const std::string bare = n.dir + "/bare.png";
-    std::string bytes = read_file(maps[0]);
-    ASSERT_EQ(bytes.substr(37, 4), "iTXt");
-    const size_t length = static_cast<size_t>(static_cast<unsigned char>(bytes[33])) << 24 |
-                          static_cast<size_t>(static_cast<unsigned char>(bytes[34])) << 16 |
-                          static_cast<size_t>(static_cast<unsigned char>(bytes[35])) << 8 |
-                          static_cast<unsigned char>(bytes[36]);
-    bytes.erase(33, 12 + length);
-    write_file(bare, bytes);
+    write_file(bare, png_without_texts(read_file(maps[0])));
     write_file(bare + ".json", R"({"planet": "jupiter", "cm": 0, "b0": 0, "gpp": 0.5, )"
                                R"("latitude": "graphic", "flattening": 0.0648743915403122})");
     const mosaic no_sun = combine({maps[0], bare}, {"--photometry"}, n.dir + "/no_sun.png");

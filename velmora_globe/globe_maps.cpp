@@ -3,25 +3,17 @@
 #include <sys/stat.h>
 
 #include "angles.h"
+#include "map_files.h"
 #include "planet_constants.h"
-#include "read_small_file.h"
 #include "spheroid.h"
 
 namespace
 {
 
-constexpr size_t max_sidecar_bytes = 1 << 20;
-
 bool fail(std::string& error, const std::string& text)
 {
     error = text + "\n";
     return false;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 std::string size_text(int w, int h)
@@ -36,29 +28,16 @@ bool describe(const std::string& path, globe_map& m, std::string& error)
     map_image_info info;
     if (!read_map_info(path.c_str(), info, error)) return false;
     const std::string sidecar = path + ".json";
-    m.sidecar = exists(sidecar);
+    // The map's own record, else its sidecar's (maps/map_files.h).
+    map_record own;
+    const record_read read = read_map_record(path, info, own, error);
+    if (read == record_read::failed) return false;
+    m.sidecar = read == record_read::found;
     if (m.sidecar) {
-        std::string text, why;
-        switch (read_small_file(sidecar.c_str(), max_sidecar_bytes, text)) {
-            case small_file_status::ok:
-                break;
-            case small_file_status::not_regular:
-                return fail(error, "Sidecar " + sidecar + " is not a regular file.");
-            case small_file_status::too_large:
-                return fail(error, "Sidecar " + sidecar + " is larger than " +
-                                       std::to_string(max_sidecar_bytes) + " bytes.");
-            default:
-                return fail(error, "Cannot read sidecar " + sidecar + ".");
-        }
-        if (!parse_map_metadata(text, m.record, why))
-            return fail(error, "Sidecar " + sidecar + why + ".");
+        m.record = own.meta;
         if (!(m.record.gpp > 0))
-            return fail(error, "Sidecar " + sidecar + ": gpp missing or not positive.");
-        if ((m.record.width != 0 || m.record.height != 0) &&
-            (m.record.width != info.width || m.record.height != info.height))
-            return fail(error, "Sidecar " + sidecar + " describes a map of " +
-                                   size_text(m.record.width, m.record.height) + ", not the " +
-                                   size_text(info.width, info.height) + " of " + path + ".");
+            return fail(error, (own.embedded ? "The record in map " + path : "Sidecar " + sidecar) +
+                                   ": gpp missing or not positive.");
     } else {
         m.record.layout = map_layout::equatorial;
         m.record.gpp = 360.0 / info.width;

@@ -6,22 +6,13 @@
 
 #include "angles.h"
 #include "geometry.h"
+#include "map_files.h"
 #include "planet_constants.h"
 #include "read_map_image.h"
-#include "read_small_file.h"
 #include "spheroid.h"
 
 namespace
 {
-
-// A record is a few hundred bytes; a file far larger is no record.
-constexpr size_t max_sidecar_bytes = 1 << 20;
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 bool fail(std::string& message, const std::string& text)
 {
@@ -41,26 +32,27 @@ bool open_map_source(const std::string& map, map_source& out, std::string& messa
     out = map_source{};
     out.path = map;
     const std::string sidecar = map + ".json";
-    if (!exists(sidecar))
-        return fail(message, "Map " + map + " has no sidecar " + sidecar +
-                                 ": its record is needed to measure it.");
-    std::string text, why;
-    switch (read_small_file(sidecar.c_str(), max_sidecar_bytes, text)) {
-        case small_file_status::ok:
-            break;
-        case small_file_status::not_regular:
-            return fail(message, "Sidecar " + sidecar + " is not a regular file.");
-        case small_file_status::too_large:
-            return fail(message, "Sidecar " + sidecar + " is larger than " +
-                                     std::to_string(max_sidecar_bytes) + " bytes.");
-        default:
-            return fail(message, "Cannot read sidecar " + sidecar + ".");
-    }
-    if (!parse_map_metadata(text, out.record, why))
-        return fail(message, "Sidecar " + sidecar + why + ".");
-    const map_metadata& m = out.record;
     map_image_info info;
-    if (!read_map_info(map.c_str(), info, message)) return false;
+    if (!read_map_info(map.c_str(), info, message)) {
+        struct stat st;
+        if (::stat(sidecar.c_str(), &st) != 0)
+            return fail(message, "Map " + map + " has no sidecar " + sidecar +
+                                     ": its record is needed to measure it.");
+        return false;
+    }
+    // The map's own record, else its sidecar's (maps/map_files.h).
+    map_record own;
+    switch (read_map_record(map, info, own, message)) {
+        case record_read::failed:
+            return false;
+        case record_read::none:
+            return fail(message, "Map " + map + " has no sidecar " + sidecar +
+                                     ": its record is needed to measure it.");
+        case record_read::found:
+            break;
+    }
+    out.record = own.meta;
+    const map_metadata& m = out.record;
     if (info.width != m.width || info.height != m.height)
         return fail(message, "Map " + map + " is " + size_text(info.width, info.height) +
                                  ", its sidecar says " + size_text(m.width, m.height) + ".");

@@ -404,3 +404,19 @@ std::vector<unsigned char> libjpeg_rgb(const std::string& path)
     std::fclose(f);
     return rgb;
 }
+
+std::string png_without_texts(const std::string& png)
+{
+    std::string out = png.substr(0, 8);
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const auto byte = [&](size_t i) {
+            return static_cast<size_t>(static_cast<unsigned char>(png[i]));
+        };
+        const size_t length =
+            byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        const std::string type = png.substr(at + 4, 4);
+        if (type != "iTXt" && type != "tEXt") out += png.substr(at, 12 + length);
+        at += 12 + length;
+    }
+    return out;
+}

@@ -61,3 +61,7 @@ bool write_jpeg_file(const std::string& path, const picture& p, int quality,
 
 // The file decoded by libjpeg alone, as RGB bytes (grey replicated).
 std::vector<unsigned char> libjpeg_rgb(const std::string& path);
+
+// A PNG file's bytes without its text chunks (iTXt, tEXt): a map that no
+// longer carries its own record, for tests of maps described by their sidecar.
+std::string png_without_texts(const std::string& png);
