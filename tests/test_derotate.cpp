@@ -104,45 +104,54 @@ double psnr_of(const rgb_plane& truth, const rgb_plane& image, const std::vector
 }
 
 // The round trips: the output against the truth at the instant over the
-// disk within 70 degrees of its centre (lit, clear of Saturn's rings).
-TEST(Derotate, SequencesComeOutAsTheInstantShowsThem)
+// disk within 70 degrees of its centre (lit, clear of Saturn's rings); one
+// test a sequence, so that they run side by side.
+class DerotateRoundTrip : public ::testing::TestWithParam<roundtrip_case>
 {
-    const roundtrip_case cases[] = {
-        {"jupiter, 20 min", jupiter_sequence()},
-        {"mars, phase 40, 30 min", mars_sequence()},
-        {"saturn, rings, 6 min", saturn_sequence()},
-    };
-    std::printf("%-24s %9s %9s %9s %8s %8s\n", "sequence", "ours dB", "ideal dB", "ref dB", "dx px",
-                "dy px");
-    for (const roundtrip_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string dir = make_temp_dir();
-        std::string problem;
-        const std::vector<sequence_frame> frames = render_sequence(c.plan, dir, problem);
-        ASSERT_EQ(problem, "");
-        const derotated d = run_derotate(c.plan, frames, dir + "/out.png");
-        ASSERT_EQ(d.image.width, frames[d.reference].scene.geo.width);
-        EXPECT_EQ(d.instant.substr(0, 19), sequence_middle(c.plan).substr(0, 19));
-        spheroid::scene truth;
-        ASSERT_TRUE(truth_scene(c.plan, frames[d.reference], sequence_middle(c.plan), truth));
-        const spheroid::frame truth_image = spheroid::render_frame(truth);
-        const rgb_plane truth_plane =
-            plane_of(truth_image.width, truth_image.height, spheroid::quantise16(truth_image));
-        const std::vector<uint8_t> region = compared_region(truth, truth_image, 70);
-        const rgb_plane ideal = ideal_derotation(frames, d.reference, truth, 2, 75);
-        const rgb_plane alone =
-            plane_of(truth_image.width, truth_image.height, frames[d.reference].samples);
-        const double ours = psnr_of(truth_plane, d.image, region);
-        const double best = psnr_of(truth_plane, ideal, region);
-        const double single = psnr_of(truth_plane, alone, region);
-        double dx = 0, dy = 0;
-        registration_shift(d.image, truth_plane, region, 1, dx, dy);
-        std::printf("%-24s %9.2f %9.2f %9.2f %8.3f %8.3f\n", c.name, ours, best, single, dx, dy);
-        EXPECT_GE(ours, best - 0.5);
-        EXPECT_GE(ours, single + 8);
-        EXPECT_LT(std::hypot(dx, dy), 0.05);
-    }
+};
+
+TEST_P(DerotateRoundTrip, TheSequenceComesOutAsTheInstantShowsIt)
+{
+    const roundtrip_case& c = GetParam();
+    const std::string dir = make_temp_dir();
+    std::string problem;
+    const std::vector<sequence_frame> frames = render_sequence(c.plan, dir, problem);
+    ASSERT_EQ(problem, "");
+    const derotated d = run_derotate(c.plan, frames, dir + "/out.png");
+    ASSERT_EQ(d.image.width, frames[d.reference].scene.geo.width);
+    EXPECT_EQ(d.instant.substr(0, 19), sequence_middle(c.plan).substr(0, 19));
+    spheroid::scene truth;
+    ASSERT_TRUE(truth_scene(c.plan, frames[d.reference], sequence_middle(c.plan), truth));
+    const spheroid::frame truth_image = spheroid::render_frame(truth);
+    const rgb_plane truth_plane =
+        plane_of(truth_image.width, truth_image.height, spheroid::quantise16(truth_image));
+    const std::vector<uint8_t> region = compared_region(truth, truth_image, 70);
+    const rgb_plane ideal = ideal_derotation(frames, d.reference, truth, 2, 75);
+    const rgb_plane alone =
+        plane_of(truth_image.width, truth_image.height, frames[d.reference].samples);
+    const double ours = psnr_of(truth_plane, d.image, region);
+    const double best = psnr_of(truth_plane, ideal, region);
+    const double single = psnr_of(truth_plane, alone, region);
+    double dx = 0, dy = 0;
+    registration_shift(d.image, truth_plane, region, 1, dx, dy);
+    std::printf(
+        "%-24s ours %6.2f dB, true geometry %6.2f dB, reference frame %6.2f dB, "
+        "shift %+.3f %+.3f px\n",
+        c.name, ours, best, single, dx, dy);
+    EXPECT_GE(ours, best - 0.5);
+    EXPECT_GE(ours, single + 8);
+    EXPECT_LT(std::hypot(dx, dy), 0.05);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, DerotateRoundTrip,
+    ::testing::Values(roundtrip_case{"jupiter, 20 min", jupiter_sequence()},
+                      roundtrip_case{"mars, phase 40, 30 min", mars_sequence()},
+                      roundtrip_case{"saturn, rings, 6 min", saturn_sequence()}),
+    [](const ::testing::TestParamInfo<roundtrip_case>& info) {
+        const std::string name = info.param.name;
+        return name.substr(0, name.find(','));
+    });
 
 // --rgb: three monochrome frames, red, green and blue two minutes apart
 // (each the channel of the colour planet at its own time, on its own drifting
