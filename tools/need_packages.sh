@@ -6,7 +6,8 @@
 # demo:  what building the programs needs (compiler, CMake, the image codecs);
 # tests: demo and what the test suite adds (GoogleTest, ERFA for velmora_ephem);
 # ci:    tests and the sanitizer, fuzzer, valgrind and formatting tools of .ci/run
-#        (git lists the files whose formatting it checks).
+#        (git lists the files whose formatting it checks), and GNU parallel for the
+#        README's batch example the suite runs.
 #
 # As root it installs whatever is missing (apt-get update first, nothing asked).
 # Otherwise it prints the one command that installs them and exits 1.
@@ -14,7 +15,7 @@ set -euo pipefail
 
 demo=(cmake g++ make pkg-config libpng-dev libtiff-dev libcfitsio-dev libjpeg62-turbo-dev)
 tests=("${demo[@]}" libgtest-dev liberfa-dev)
-ci=("${tests[@]}" git clang libclang-rt-dev clang-format valgrind)
+ci=("${tests[@]}" git clang libclang-rt-dev clang-format valgrind parallel)
 
 case ${1:-} in
   demo) wanted=("${demo[@]}") ;;
