@@ -2,8 +2,9 @@
 // darkening, phase, shadows, markings, depth and border cuts drawn from a seeded generator),
 // each fitted once; prints per kind of disk the median, 95th percentile and worst errors.
 //
-//   fit_sweep [SCENES] [SEED] [-v]      (default 400 scenes, seed 11; -v: the scenes beyond the
-//                                        bounds, one line each)
+//   fit_sweep [SCENES] [SEED] [-v | -only N]   (default 400 scenes, seed 11; -v: the scenes
+//                                              beyond the bounds and those refused, one line
+//                                              each; -only N: scene N alone, with its line)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -114,16 +115,27 @@ int main(int argc, char** argv)
 {
     const int scenes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
     draw d{argc > 2 ? static_cast<uint64_t>(std::atoll(argv[2])) : 11};
-    const bool verbose = argc > 3 && std::string(argv[3]) == "-v";
+    const bool only = argc > 4 && std::string(argv[3]) == "-only";
+    const int only_scene = only ? std::atoi(argv[4]) : -1;
+    const bool verbose = only || (argc > 3 && std::string(argv[3]) == "-v");
     const char* kinds[] = {"round, full", "oblate, full", "gibbous", "crescent, --pa"};
     std::vector<double> centre[4], radius[4], pa[4];
     int count[4] = {}, refused[4] = {}, beyond[4] = {};
     for (int i = 0; i < scenes; ++i) {
         const scene_case c = random_scene(d, static_cast<unsigned>(i + 1));
+        if (only && i != only_scene) continue;
         disk_fit fit;
         ++count[c.kind];
-        if (fit_disk(frame_of(c), c.o, fit) != fit_status::ok) {
+        const fit_status st = fit_disk(frame_of(c), c.o, fit);
+        if (st != fit_status::ok) {
             ++refused[c.kind];
+            if (verbose)
+                std::printf(
+                    "  %s: r %.1f rp %.1f pa %.1f phase %.1f blur %.2f noise %.2f sky %.1f "
+                    "B0 %.1f beta %.2f shadows %zu markings %zu x %.1f, %d-bit: %s [scene %d]\n",
+                    kinds[c.kind], c.s.ra, c.s.rp, c.s.posangle_deg, c.s.phase_deg, c.s.blur_sigma,
+                    c.s.noise_sigma, c.s.sky, c.s.b0_deg, c.s.beta, c.s.shadows.size(),
+                    c.s.markings.size(), c.s.xc, c.depth, fit_failure_text(st), i);
             continue;
         }
         const double dc = std::hypot(fit.x - c.s.xc, fit.y - c.s.yc);
@@ -137,13 +149,14 @@ int main(int argc, char** argv)
             past = past || pa[c.kind].back() >= 0.25;
         }
         beyond[c.kind] += past;
-        if (past && verbose)
+        if ((past || only) && verbose)
             std::printf(
                 "  %s: r %.1f rp %.1f pa %.1f phase %.1f blur %.2f noise %.2f sky %.1f B0 %.1f "
-                "beta %.2f shadows %zu markings %zu x %.1f, %d-bit: centre %.3f radii %.3f\n",
+                "beta %.2f shadows %zu markings %zu x %.1f, %d-bit: centre %.3f radii %.3f [scene "
+                "%d]\n",
                 kinds[c.kind], c.s.ra, c.s.rp, c.s.posangle_deg, c.s.phase_deg, c.s.blur_sigma,
                 c.s.noise_sigma, c.s.sky, c.s.b0_deg, c.s.beta, c.s.shadows.size(),
-                c.s.markings.size(), c.s.xc, c.depth, dc, dr);
+                c.s.markings.size(), c.s.xc, c.depth, dc, dr, i);
     }
     std::printf("%-16s %6s %7s | %21s | %21s | %14s | %s\n", "disk", "scenes", "refused",
                 "centre px: med p95 max", "radii px: med p95 max", "pa deg: p95 max",

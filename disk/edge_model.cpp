@@ -521,18 +521,22 @@ edge_model fit_edge_model(const std::vector<sector_profile>& sectors, double blu
     m.cost = cost_of(d, u) / rays;
     m.amplitude.assign(sectors.size(), NAN);
     m.sector_limb.assign(sectors.size(), NAN);
+    m.sector_misfit.assign(sectors.size(), NAN);
     for (std::size_t k = 0; k < d.index.size(); ++k) {
         m.amplitude[d.index[k]] = u.own[own * k];
         m.sector_limb[d.index[k]] = u.own[own * k + 1];
+        m.sector_misfit[d.index[k]] = sector_misfit(d, u, t, k);
     }
     return m;
 }
 
 double fit_ray_limb(const edge_template& law, const edge_template& step, double hidden,
                     const std::vector<double>& v, double u0, double dx, double guess, double inner,
-                    double outer, double search)
+                    double outer, double search, double* relative)
 {
-    // The amplitude and offset by least squares for one limb position; the sum of squares left.
+    // The amplitude and offset by least squares for one limb position; the sum of squares left
+    // per sample.
+    double amplitude = 0;
     auto misfit = [&](double limb) -> double {
         double n = 0, sq = 0, sv = 0, sqq = 0, sqv = 0, svv = 0;
         const int k0 = std::max(0, static_cast<int>(std::ceil((limb - inner - u0) / dx)));
@@ -551,6 +555,7 @@ double fit_ray_limb(const edge_template& law, const edge_template& step, double 
         const double det = n * sqq - sq * sq;
         if (n < 8 || !(det > 0)) return INFINITY;
         const double a = (n * sqv - sq * sv) / det, c = (sv - a * sq) / n;
+        amplitude = a;
         return (svv - a * sqv - c * sv) / n;
     };
     // Golden-section search to a five-hundredth of a pixel.
@@ -574,7 +579,9 @@ double fit_ray_limb(const edge_template& law, const edge_template& step, double 
         }
     }
     const double limb = 0.5 * (lo + hi);
-    return std::isfinite(misfit(limb)) ? limb : NAN;
+    const double ss = misfit(limb);
+    if (relative) *relative = amplitude > 0 ? std::sqrt(std::max(0.0, ss)) / amplitude : INFINITY;
+    return std::isfinite(ss) ? limb : NAN;
 }
 
 double step_edge_offset(double blur, double radius)

@@ -63,12 +63,13 @@ struct edge_model {
     // planet's (light scattered in front of it, a camera's offset), 1 where the planet hides
     // it (a sky behind the planet, as rendered scenes have it).
     double covered = 0;
-    double misfit = 0;                // RMS residual of the profiles over their amplitude
-    int sectors = 0;                  // the sectors the fit kept
-    double limb = 0;                  // their limbs' mean, px outwards from the outline
-    double cost = 0;                  // the sum of squares left, per ray
-    std::vector<double> amplitude;    // each sector's (NAN: left out)
-    std::vector<double> sector_limb;  // each sector's limb, px outwards from its outline (NAN)
+    double misfit = 0;                  // RMS residual of the profiles over their amplitude
+    int sectors = 0;                    // the sectors the fit kept
+    double limb = 0;                    // their limbs' mean, px outwards from the outline
+    double cost = 0;                    // the sum of squares left, per ray
+    std::vector<double> amplitude;      // each sector's (NAN: left out)
+    std::vector<double> sector_limb;    // each sector's limb, px outwards from its outline (NAN)
+    std::vector<double> sector_misfit;  // each sector's RMS residual over its amplitude (NAN)
 };
 
 // The law, blur (and phase, when `phase_start` >= 0: a disk in phase, each sector's `toward`
@@ -82,10 +83,10 @@ edge_model fit_edge_model(const std::vector<sector_profile>& sectors, double blu
 // `guess`) at which the model, the law's template with an amplitude and an offset of the ray's
 // own less `hidden` (the sky's light the disk hides) times the step's, fits the profile v best
 // over `inner` px inside to `outer` px outside; v[k] lies at u0 + k * dx. NAN when too little
-// of the profile is there.
+// of the profile is there. `misfit`, when given, receives the RMS residual over the amplitude.
 double fit_ray_limb(const edge_template& law, const edge_template& step, double hidden,
                     const std::vector<double>& v, double u0, double dx, double guess, double inner,
-                    double outer, double search);
+                    double outer, double search, double* misfit = nullptr);
 
 // Where the blurred edge of a step (a disk without limb darkening) has its steepest point, found
 // as on the frame's profiles, px outwards from the limb of a disk of `radius` px.

@@ -287,6 +287,26 @@ std::vector<limb_point> unskipped(std::vector<limb_point> pts, const fit_options
     return pts;
 }
 
+// Whether a model in phase fits the limb's light better than a full disk's all around: most
+// sectors fitted better, the typical one by a fifth. A shadow or a marking on the limb darkens
+// a sector or two, which a phase's terminator would explain as well.
+bool explains_better(const edge_model& phase, const edge_model& full)
+{
+    int both = 0, better = 0;
+    std::vector<double> ratio;
+    for (std::size_t k = 0; k < phase.sector_misfit.size() && k < full.sector_misfit.size(); ++k) {
+        const double a = phase.sector_misfit[k], b = full.sector_misfit[k];
+        if (!std::isfinite(a) || !std::isfinite(b) || !(b > 0)) continue;
+        ++both;
+        better += a < 0.9 * b;
+        ratio.push_back(a / b);
+    }
+    if (both < 8) return false;
+    std::nth_element(ratio.begin(), ratio.begin() + static_cast<std::ptrdiff_t>(ratio.size() / 2),
+                     ratio.end());
+    return better >= 0.6 * both && ratio[ratio.size() / 2] < 0.8;
+}
+
 // The checks of an outline fitted to the limb points: the error that refuses it, or ok.
 fit_status outline_checks(const chosen_fit& c, const std::vector<point2>& pts, const frame& f,
                           const fit_options& o)
@@ -307,7 +327,9 @@ fit_status outline_checks(const chosen_fit& c, const std::vector<point2>& pts, c
     // A short arc (a thin crescent) leaves the centre uncertain, and in the blur its edge
     // lies elsewhere than on a full limb: no fit rather than a wrong one.
     if (fit.centre_sigma > 0.08) return fit_status::too_little_limb;
-    if (fit.used < 0.5 * static_cast<double>(pts.size())) return fit_status::not_a_disk;
+    // Most points off the outline: not a disk. A clean frame's markings on the limb (a
+    // polar cap, Mars's dark regions) leave over half of them outside its narrow clipping.
+    if (fit.used < 0.4 * static_cast<double>(pts.size())) return fit_status::not_a_disk;
     return fit_status::ok;
 }
 
@@ -419,7 +441,8 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     // Without the Sun given, a phase shows in the outline (a terminator near the limb pulls
     // the dark side in) or in the light of the limb (bright and sharp towards the Sun, dark
     // where the Sun's light grazes it): the lit side alone is fitted then, or nothing.
-    edge_model full;  // the model of a full disk, when it has been fitted
+    edge_model full;          // the model of a full disk, when it has been fitted
+    bool phase_seen = false;  // a phase found in the frame, the Sun not given
     if (!sun.known) {
         const double r2 = 0.5 * (fit2.fit.e.ra + fit2.fit.e.rp);
         // Rays that meet the frame's border near the limb see too little of the edge to tell.
@@ -428,18 +451,35 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
             const double m = 3 * width1 + 2;
             return p.p.x < m || p.p.y < m || p.p.x > f.width - 1 - m || p.p.y > f.height - 1 - m;
         });
-        const outline_phase shown = phase_in_outline(positions(clear), fit2.fit, width1, 0.4 * r2);
-        if (shown.shows) {
-            sun = shown.sun;
-        } else {
-            full = edge_of(fit2, second, sun, -1);
-            const brighter_side bright = brighter_side_of(full.amplitude);
-            if (full.ok && bright.contrast > 0.25) {
-                const edge_model lit = edge_of(fit2, second, bright.sun, 0.2);
-                if (lit.ok && lit.cost < 0.7 * full.cost && lit.phase > 0.05) {
-                    sun = bright.sun;
-                    sun.phase = lit.phase;
-                }
+        // The halves compared on the outline's own ellipse, fitted free when it is all but
+        // round: a disk oblate too little to be fitted so (Mars) differs from a circle by
+        // halves. A D of half a limb and a terminator fits an ellipse of more flattening, which
+        // would hide it.
+        const outline_fit free = fit_turning(second_p, fit2.fit.e, outline_model::free, 1, reach);
+        const bool nearly_round =
+            free.ok && std::min(free.e.ra, free.e.rp) > 0.99 * std::max(free.e.ra, free.e.rp);
+        const outline_phase shown =
+            phase_in_outline(positions(clear), nearly_round ? free : fit2.fit, width1, 0.4 * r2);
+        std::vector<double> angles;
+        for (const limb_point& p : seen) angles.push_back(p.angle);
+        const sun_direction missing =
+            sun_from_missing_limb(angles, plan.rays, fit2.fit.e, f.width, f.height);
+        // The outline's phase, or the rays without a limb, or the limb's light fitted better
+        // in phase. The side the limb is brighter on gives the Sun's direction best when its
+        // light differs much around the limb; the outline's when it does not.
+        full = edge_of(fit2, second, sun, -1);
+        const brighter_side bright = brighter_side_of(full.amplitude);
+        if (shown.shows || missing.known) {
+            sun = shown.shows ? shown.sun : missing;
+            if (full.ok && bright.contrast > 0.5) {
+                sun.dx = bright.sun.dx;
+                sun.dy = bright.sun.dy;
+            }
+        } else if (full.ok && bright.contrast > 0.25) {
+            const edge_model lit = edge_of(fit2, second, bright.sun, 0.2);
+            if (lit.ok && lit.phase > 0.05 && explains_better(lit, full)) {
+                sun = bright.sun;
+                sun.phase = lit.phase;
             }
         }
         if (sun.known) {
@@ -457,6 +497,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
                 second = std::move(lit);
                 second_p = std::move(lit_p);
                 fit2 = lit_fit;
+                phase_seen = true;
             }
         }
     }
@@ -473,9 +514,10 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     // the limb, and that point is located more closely than a template is matched: the outline
     // through the steepest points moved out by the model's mean limb. A darkened limb falls
     // over several pixels, its steepest point wanders with noise and markings: there the
-    // template is matched on each ray.
+    // template is matched on each ray; so it is on a phase found in the frame in poor seeing,
+    // where the phase the model fitted shapes the light towards the cusps.
     chosen_fit fit3;
-    if (model.ok && model.law.e >= 0.3) {
+    if (model.ok && (model.law.e >= 0.3 || (phase_seen && model.blur > 1.2))) {
         const std::vector<point2> limb =
             limbs_on_rays(second, e, origin, sky, sun, model, std::max(2.0, 4 * fit2.fit.rms));
         ellipse grown = e;

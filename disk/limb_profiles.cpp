@@ -98,19 +98,20 @@ double highest_mean(const std::vector<double>& v, double to, double len)
     return highest / m;
 }
 
-// Inside the edge (the profile up to `to` px): the highest 1 px mean, and the lowest deeper
-// than it; both the highest when the profile holds no 2 px inside.
-void deeper_dip(const std::vector<double>& v, double to, double& high, double& low)
+// Inside the edge (the profile from `from` to `to` px): the highest 1 px mean, and the lowest
+// deeper than it; both NAN when that holds no 2 px.
+void deeper_dip(const std::vector<double>& v, double from, double to, double& high, double& low)
 {
     const int m = static_cast<int>(1.0 / step);
+    const int begin = std::max(0, static_cast<int>(std::ceil(from / step)));
     const int end = std::min(static_cast<int>(v.size()), static_cast<int>(to / step) + 1);
     high = low = NAN;
-    if (end < 2 * m) return;
-    std::vector<double> mean(end - m + 1);
+    if (end - begin < 2 * m) return;
+    std::vector<double> mean(end - begin - m + 1);
     double sum = 0;
-    for (int k = 0; k < m; ++k) sum += v[k];
-    for (int k = 0; k + m <= end; ++k) {
-        mean[k] = sum / m;
+    for (int k = begin; k < begin + m; ++k) sum += v[k];
+    for (int k = begin; k + m <= end; ++k) {
+        mean[k - begin] = sum / m;
         if (k + m < end) sum += v[k + m] - v[k];
     }
     int top = 0;
@@ -202,7 +203,9 @@ limb_point point_of(const ray_context& c, ray_edges& r, const edge_candidate& e)
     p.inside = e.inside;
     p.outside = e.outside;
     p.dip = lowest_mean(r.v, e.at + 0.5 * e.width, 1.0);
-    deeper_dip(r.v, e.at - std::max(1.5, 1.2 * e.width), p.inside_high, p.inside_low);
+    // A band thinner than a few blurs: the edge's own width sets the scale.
+    const double to = e.at - std::max(1.5, 1.2 * e.width);
+    deeper_dip(r.v, to - 3 * e.width, to, p.inside_high, p.inside_low);
     if (c.plan.keep_profiles) {
         p.profile = std::move(r.v);
         p.profile_start = r.t0;
@@ -219,7 +222,7 @@ std::vector<limb_point> find_limb_points(const frame& f, const sky_model& sky,
     const bool first_look = !(plan.limb_width > 0);
     std::vector<ray_edges> rays(plan.rays);
     for (int i = 0; i < plan.rays; ++i)
-        rays[i] = edges_on_ray(c, 2 * 3.141592653589793 * i / plan.rays, first_look ? 3 : 1);
+        rays[i] = edges_on_ray(c, 2 * 3.141592653589793 * i / plan.rays, first_look ? 3 : 2);
     // The limb's width: on each ray the sharpest of the edges that fall to the sky, the median
     // of those over the rays.
     double limb_width = plan.limb_width;
@@ -239,13 +242,27 @@ std::vector<limb_point> find_limb_points(const frame& f, const sky_model& sky,
     // The first look's limb width is a rough one (a darkened limb's fall widens with its faint
     // last pixels): a wider edge is taken later on.
     const double widest = (first_look ? 2 : 3) * limb_width;
+    // A faint edge just outside a bright one is no limb but a step of the sky (its 8-bit
+    // levels, a star's glow): the bright edge is taken.
+    const double near = 3 * limb_width + 3;
     std::vector<limb_point> out;
     out.reserve(plan.rays);
-    for (ray_edges& r : rays)
+    for (ray_edges& r : rays) {
+        const edge_candidate* pick = nullptr;
         for (const edge_candidate& e : r.edges)
             if (e.width <= widest) {
-                out.push_back(point_of(c, r, e));
+                pick = &e;
                 break;
             }
+        if (!pick) continue;
+        if (!first_look && pick + 1 < r.edges.data() + r.edges.size()) {
+            const edge_candidate& next = pick[1];
+            const bool faint = pick->inside - pick->outside < 0.1 * plan.contrast;
+            if (faint && next.width <= widest && pick->at - next.at < near &&
+                next.inside - next.outside > 4 * (pick->inside - pick->outside))
+                pick = &next;
+        }
+        out.push_back(point_of(c, r, *pick));
+    }
     return out;
 }

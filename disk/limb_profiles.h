@@ -18,9 +18,10 @@ struct limb_point {
     double dip = 0;      // the lowest 1 px mean above the sky beyond the edge: below zero where a
                          // dark strip of the planet (past the terminator) lies before the sky
     bool night = false;  // the faint limb of a night side
-    // Inside the edge, as far as the profile reaches: the highest 1 px mean above the sky, and
-    // the lowest deeper in than that. A lowest near zero marks a thin lit band (the horn of a
-    // crescent, a strip of lit planet before a shadow); NAN: too little profile inside.
+    // Inside the edge, within a few of its widths: the highest 1 px mean above the sky, and the
+    // lowest deeper in than that. A lowest near zero marks a lit band thinner than the blur
+    // spreads (the horn of a crescent, a strip of lit planet before a shadow); NAN: too little
+    // profile inside.
     double inside_high = NAN, inside_low = NAN;
     // The profile itself, when the plan keeps it: brightness above the sky every profile_step
     // px along the ray from the guide's centre, the first sample `profile_start` px out.

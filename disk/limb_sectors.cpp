@@ -110,8 +110,9 @@ std::vector<point2> limbs_on_rays(const std::vector<limb_point>& pts, const elli
     } else {
         law.push_back(blurred_law(model.law, {}, model.blur, r, x_lo, x_hi));
     }
-    std::vector<point2> out;
-    out.reserve(pts.size());
+    std::vector<point2> found;
+    std::vector<double> misfit;
+    found.reserve(pts.size());
     for (const limb_point& p : pts) {
         if (p.profile.empty()) continue;
         const double ux = std::cos(p.angle), uy = -std::sin(p.angle);
@@ -119,10 +120,23 @@ std::vector<point2> limbs_on_rays(const std::vector<limb_point>& pts, const elli
         const double hidden = model.covered * std::max(0.0, sky_at(sky, p.p.x, p.p.y));
         const edge_template& t =
             p.night ? step : law[law.size() == 1 ? 0 : sector_of(p.angle, directions)];
+        double m = INFINITY;
         const double l =
             fit_ray_limb(t, step, p.night ? 0 : hidden, p.profile, p.profile_start - at,
-                         profile_step, model.limb, inner, outer, search);
-        if (std::isfinite(l)) out.push_back({origin.x + (at + l) * ux, origin.y + (at + l) * uy});
+                         profile_step, model.limb, inner, outer, search, &m);
+        if (!std::isfinite(l)) continue;
+        found.push_back({origin.x + (at + l) * ux, origin.y + (at + l) * uy});
+        misfit.push_back(m);
     }
+    // A ray whose profile the model fits far worse than most (a marking's or a polar cap's edge
+    // within the blur of the limb, a shadow) gives no limb.
+    std::vector<double> sorted = misfit;
+    if (sorted.empty()) return {};
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double limit = 3 * sorted[sorted.size() / 2];
+    std::vector<point2> out;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (misfit[i] <= limit) out.push_back(found[i]);
     return out;
 }

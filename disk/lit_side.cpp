@@ -14,11 +14,21 @@ namespace
 constexpr double pi = 3.141592653589793;
 constexpr double dark_side_margin = 0.15;  // radii past the centre
 
-// A circle through the points by the algebraic fit x^2 + y^2 + d x + e y + f = 0, then again
-// without the points more than three deviations off it; false when it is degenerate.
+// A circle through the points by the algebraic fit x^2 + y^2 + d x + e y + f = 0, the points
+// more than three deviations off the circle c (the start) left out, and again; false when it
+// is degenerate.
 bool circle_of(const std::vector<point2>& pts, std::vector<char> use, ellipse& c)
 {
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
+        std::vector<double> dev;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            if (use[i]) dev.push_back(std::fabs(radial_residual(c, pts[i])));
+        if (dev.size() < 10) return false;
+        std::nth_element(dev.begin(), dev.begin() + static_cast<std::ptrdiff_t>(dev.size() / 2),
+                         dev.end());
+        const double limit = 3 * 1.4826 * std::max(0.02, dev[dev.size() / 2]);
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            use[i] = use[i] && std::fabs(radial_residual(c, pts[i])) <= limit;
         std::array<std::array<double, 3>, 3> m{};
         std::array<double, 3> t{};
         int n = 0;
@@ -40,14 +50,6 @@ bool circle_of(const std::vector<point2>& pts, std::vector<char> use, ellipse& c
         c.x = cx;
         c.y = cy;
         c.ra = c.rp = std::sqrt(r2);
-        std::vector<double> dev;
-        for (std::size_t i = 0; i < pts.size(); ++i)
-            if (use[i]) dev.push_back(std::fabs(radial_residual(c, pts[i])));
-        std::nth_element(dev.begin(), dev.begin() + static_cast<std::ptrdiff_t>(dev.size() / 2),
-                         dev.end());
-        const double limit = 3 * 1.4826 * std::max(0.02, dev[dev.size() / 2]);
-        for (std::size_t i = 0; i < pts.size(); ++i)
-            use[i] = use[i] && std::fabs(radial_residual(c, pts[i])) <= limit;
     }
     return true;
 }
@@ -209,4 +211,48 @@ brighter_side brighter_side_of(const std::vector<double>& amplitude)
     b.sun.dy = -std::sin(angle);
     b.contrast = 2 * std::hypot(c, s) / n / mean;
     return b;
+}
+
+sun_direction sun_from_missing_limb(const std::vector<double>& angles, int rays,
+                                    const ellipse& outline, int width, int height)
+{
+    sun_direction sun;
+    constexpr int sectors = 36;
+    std::array<int, sectors> expected{}, found{};
+    for (int i = 0; i < rays; ++i) {
+        const double a = 2 * pi * (i + 0.5) / rays;
+        const double ux = std::cos(a), uy = -std::sin(a), r = outline_distance(outline, ux, uy);
+        const double x = outline.x + r * ux, y = outline.y + r * uy;
+        constexpr double border = 10;  // px: rays this close to the frame's edge may find none
+        if (x < border || y < border || x > width - 1 - border || y > height - 1 - border) continue;
+        ++expected[std::min(sectors - 1, static_cast<int>(a / (2 * pi) * sectors))];
+    }
+    for (double a : angles) {
+        a = std::fmod(a, 2 * pi);
+        if (a < 0) a += 2 * pi;
+        ++found[std::min(sectors - 1, static_cast<int>(a / (2 * pi) * sectors))];
+    }
+    // Sectors whose rays mostly found no limb; the longest run of them, around the circle.
+    std::array<char, sectors> empty{};
+    int seen = 0;
+    for (int k = 0; k < sectors; ++k) {
+        empty[k] = expected[k] > 0 && found[k] < 0.2 * expected[k];
+        seen += expected[k] > 0;
+    }
+    if (seen < 0.75 * sectors) return sun;
+    int best_len = 0, best_end = -1, run = 0;
+    for (int k = 0; k < 2 * sectors; ++k) {
+        run = empty[k % sectors] ? run + 1 : 0;
+        if (run > best_len && run <= sectors) {
+            best_len = run;
+            best_end = k;
+        }
+    }
+    if (best_len * 360 / sectors < 60 || best_len * 360 / sectors > 240) return sun;
+    const double middle = 2 * pi * (best_end + 1 - 0.5 * best_len) / sectors;
+    sun.known = true;
+    sun.dx = -std::cos(middle);
+    sun.dy = std::sin(middle);
+    sun.phase = 0.5;  // a start only
+    return sun;
 }

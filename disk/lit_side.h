@@ -42,6 +42,14 @@ struct outline_phase {
 outline_phase phase_in_outline(const std::vector<point2>& pts, const outline_fit& f, double width,
                                double farthest);
 
+// A phase in the rays that found no limb: where a dark strip of unlit planet lies between the
+// terminator and the sky, the rays see no edge that falls to the sky. An arc of at least 60
+// degrees without limb points (of rays whose limb lies inside the frame, `rays` of them all
+// around, their points `angles`) puts the Sun opposite its middle; a shadow or a marking on
+// the limb leaves shorter gaps.
+sun_direction sun_from_missing_limb(const std::vector<double>& angles, int rays,
+                                    const ellipse& outline, int width, int height);
+
 // The direction of the brightest side of the limb: the first harmonic of the sectors'
 // amplitudes (sector s of `count` centred at 2 pi (s + 0.5) / count; NAN: none), and its size
 // over their mean.

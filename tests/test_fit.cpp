@@ -119,6 +119,17 @@ render::disk_scene in_phase(render::disk_scene s, double phase)
     return s;
 }
 
+// The Sun's direction on the frame as velmora_map works it out from the ephemeris: a unit
+// vector, x to the right, y down, z towards the viewer.
+fit_options sun_given(const render::disk_scene& s, fit_options o = {})
+{
+    const render::scene_trig v = render::make_scene_trig(s);
+    o.sun_dx = v.sun_x * v.cos_pa - v.sun_y * v.sin_pa;
+    o.sun_dy = -v.sun_x * v.sin_pa - v.sun_y * v.cos_pa;
+    o.sun_dz = v.sun_z;
+    return o;
+}
+
 std::vector<fit_case> scenes()
 {
     std::vector<fit_case> c;
@@ -206,7 +217,7 @@ std::vector<fit_case> scenes()
         s.supersample = 1;
         c.push_back({"round r1500, blur 2", s, {}, 8, false});
     }
-    // Seeing and limb darkening as real frames show them: Minnaert's law, k 0.7 to 0.95.
+    // Seeing and limb darkening as real frames show them: Minnaert's law, k 0.7 to 1.1.
     {
         render::disk_scene s =
             minnaert(seen(scene(480, 440, 238.6, 221.3, 200, 187), 3, 2, 10, 31), 0.95);
@@ -218,6 +229,12 @@ std::vector<fit_case> scenes()
                  {},
                  8,
                  false});
+    {
+        render::disk_scene s =
+            minnaert(seen(scene(480, 440, 241.2, 218.5, 200, 187), 2, 2, 10, 34), 1.1);
+        s.posangle_deg = -8;
+        c.push_back({"Jupiter r200, blur 2, Minnaert 1.1", s, {}, 8, true});
+    }
     c.push_back({"round r45, blur 3, Minnaert 0.9",
                  minnaert(seen(scene(140, 130, 70.6, 64.3, 45, 45), 3, 1.5, 8, 35), 0.9),
                  {},
@@ -228,6 +245,13 @@ std::vector<fit_case> scenes()
                  {},
                  8,
                  false});
+    // A little past full, the Sun given: the terminator within a blur or two of the limb.
+    {
+        render::disk_scene s =
+            in_phase(minnaert(seen(scene(300, 280, 150.8, 141.2, 110, 110), 3, 2, 8, 40), 0.9), 30);
+        s.posangle_deg = 35;
+        c.push_back({"phase 30, r110, blur 3, Minnaert 0.9, Sun given", s, sun_given(s), 8, false});
+    }
     {
         // Half lit, the night side dim but above the sky (earthshine, Venus' ashen light).
         render::disk_scene s =
