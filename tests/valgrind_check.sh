@@ -55,6 +55,16 @@ for image in "$(dirname "$0")"/fuzz/corpus_formats/*/*; do
   done
 done
 
+# velmora_map (built with ERFA): a map with its record and sidecar written together, the same
+# skipped as finished, and into the full device.
+vmap="$build/velmora_map/velmora_map"
+if [ -x "$vmap" ]; then
+  check 0 "$vmap" --cm 40 --b0 10 --pa 6 --sun 60,10 --gpp 2 "$work/disk.ppm" "$work/vmap.png"
+  check 0 "$vmap" --json --skip-existing --cm 40 --b0 10 --pa 6 --gpp 2 "$work/disk.ppm" \
+    "$work/vmap.png"
+  check 1 "$vmap" --cm 40 --b0 10 --pa 6 --gpp 2 "$work/disk.ppm" "$work/full.png"
+fi
+
 # velmora_measure (built with ERFA): points and backplanes, and the planes into the full device.
 measure="$build/velmora_measure/velmora_measure"
 if [ -x "$measure" ]; then
