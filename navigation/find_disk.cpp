@@ -36,33 +36,6 @@ double axis_error_rms(const disk_fit& fit, double polar_ratio)
            std::numbers::sqrt2;
 }
 
-// The Sun as seen on the frame: the unit vector towards it from the disk
-// centre, x to the right, y down, z towards the viewer, and the phase angle in
-// degrees.
-struct sun_on_frame {
-    double dx = 0, dy = 0, dz = 0;
-    double phase_deg = 0;
-};
-
-// Below this phase the terminator lies within a hundredth of a radius of the
-// limb: the whole limb is fitted.
-constexpr double smallest_dark_phase_deg = 2;
-
-// Where the Sun lights the disk from, on the frame, and the phase.
-sun_on_frame sun_of(const observation& g)
-{
-    sun_on_frame sun;
-    if (!g.sun) return sun;
-    double s[3];
-    view_direction(g.cm, g.b0 * deg_to_rad, g.sun->lat, g.sun->lon, s);
-    const double pa = g.pa * deg_to_rad;
-    sun.dx = s[0] * std::cos(pa) - s[1] * std::sin(pa);
-    sun.dy = -s[0] * std::sin(pa) - s[1] * std::cos(pa);
-    sun.dz = s[2];
-    sun.phase_deg = std::acos(std::fmax(-1.0, std::fmin(1.0, s[2]))) * (180 / std::numbers::pi);
-    return sun;
-}
-
 // The farthest bright pixel from (x, y) along the frame direction (ux, uy),
 // within a strip two pixels wide: gaps (between the globe and the rings, the
 // Cassini division, the rings' shadow) are crossed; two bright samples in a
@@ -155,7 +128,25 @@ bool ringed_start(const frame& f, const observation& g, const body_model& body, 
     return true;
 }
 
+// Below this phase the terminator lies within a hundredth of a radius of the
+// limb: the whole limb is fitted.
+constexpr double smallest_dark_phase_deg = 2;
+
 }  // namespace
+
+sun_on_frame sun_on_frame_of(const observation& g)
+{
+    sun_on_frame sun;
+    if (!g.sun) return sun;
+    double s[3];
+    view_direction(g.cm, g.b0 * deg_to_rad, g.sun->lat, g.sun->lon, s);
+    const double pa = g.pa * deg_to_rad;
+    sun.dx = s[0] * std::cos(pa) - s[1] * std::sin(pa);
+    sun.dy = -s[0] * std::sin(pa) - s[1] * std::cos(pa);
+    sun.dz = s[2];
+    sun.phase_deg = std::acos(std::fmax(-1.0, std::fmin(1.0, s[2]))) * (180 / std::numbers::pi);
+    return sun;
+}
 
 bool prepare_ringed_fit(const frame& f, const observation& g, fit_options& fo)
 {
@@ -203,7 +194,7 @@ bool find_disk(const frame& f, const observation& g, const disk_request& r, loca
                   "; give the disk with --disk X,Y,RA[,RP].\n";
         return false;
     }
-    const sun_on_frame sun = sun_of(g);
+    const sun_on_frame sun = sun_on_frame_of(g);
 
     // The disk with the axis given; at a phase on the lit side alone.
     disk_fit fit;

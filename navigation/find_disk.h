@@ -32,6 +32,15 @@ struct located_disk {
     std::optional<double> fitted_axis_pa;
 };
 
+// The Sun as the disk fit takes it: the unit vector towards it from the disk
+// centre, x to the right of the frame, y down, z towards the viewer, and the
+// phase angle in degrees; all 0 when the observation has no Sun.
+struct sun_on_frame {
+    double dx = 0, dy = 0, dz = 0;
+    double phase_deg = 0;
+};
+sun_on_frame sun_on_frame_of(const observation& o);
+
 // A ringed planet's fit (Saturn): the axis and the apparent flattening fixed,
 // the start outline of the globe from the ring system's extent, the rays
 // whose limb a ring covers or touches left out. True, with `fo` as it was,

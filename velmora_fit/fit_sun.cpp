@@ -1,13 +1,8 @@
 #include "fit_sun.h"
 
-#include <cmath>
-
-#include "angles.h"
-
 #ifdef VELMORA_FIT_EPHEMERIS
 #include "find_disk.h"
 #include "resolve_observation.h"
-#include "view_direction.h"
 #endif
 
 bool sun_from_ephemeris(const fit_command_line& cl, const frame& f, fit_options& o,
@@ -35,14 +30,11 @@ bool sun_from_ephemeris(const fit_command_line& cl, const frame& f, fit_options&
         return false;
     }
     if (!g.sun) return true;
-    // The Sun in the planet's viewer frame (x east, y north, z to us), then on the frame, as
-    // velmora_map works it out.
-    double s[3];
-    view_direction(g.cm, g.b0 * deg_to_rad, g.sun->lat, g.sun->lon, s);
-    const double pa = g.pa * deg_to_rad;
-    o.sun_dx = s[0] * std::cos(pa) - s[1] * std::sin(pa);
-    o.sun_dy = -s[0] * std::sin(pa) - s[1] * std::cos(pa);
-    o.sun_dz = s[2];
+    // The Sun on the frame, as velmora_map works it out.
+    const sun_on_frame sun = sun_on_frame_of(g);
+    o.sun_dx = sun.dx;
+    o.sun_dy = sun.dy;
+    o.sun_dz = sun.dz;
     return true;
 #else
     (void)f;
