@@ -47,15 +47,18 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 printf '%-20s %-33s %8s %8s %6s %5s %8s %8s %8s\n' program case "wall ms" "floor ms" ratio max \
   "touch ms" "peak MB" "max MB"
-# report PROGRAM CASE WALL FLOOR MAX TOUCH PEAK_KB RASTER_BYTES: one line of the table, seconds in;
-# PAST TARGET when wall / floor is above MAX (- aims at none) or the peak resident set above the
-# rasters + 10 % + 10 MB. Exits 1 then.
+# report PROGRAM CASE WALL FLOOR MAX TOUCH PEAK_KB RASTER_BYTES [WHOSE]: one line of the table,
+# seconds in; PAST TARGET when wall / floor is above MAX (- aims at none) or the peak resident set
+# above the rasters + 10 % + 10 MB, naming WHOSE costs are in the wall beside the program's own
+# (velmora_map: the disk fit's, the photometry's). Exits 1 then.
 report() {
-  awk -v p="$1" -v c="$2" -v w="$3" -v f="$4" -v x="$5" -v t="$6" -v m="$7" -v r="$8" 'BEGIN {
+  awk -v p="$1" -v c="$2" -v w="$3" -v f="$4" -v x="$5" -v t="$6" -v m="$7" -v r="$8" \
+    -v whose="${9:-}" 'BEGIN {
     ratio = w / f; peak = m * 1024 / 1e6; most = r * 1.1 / 1e6 + 10
     slow = (x != "-" && ratio > x); big = (peak > most)
-    mark = slow ? (big ? "  PAST TARGET (time, memory)" : "  PAST TARGET (time)") \
-                : (big ? "  PAST TARGET (memory)" : "")
+    of = whose != "" ? "; in it " whose : ""
+    mark = slow ? (big ? "  PAST TARGET (time, memory" of ")" : "  PAST TARGET (time" of ")") \
+                : (big ? "  PAST TARGET (memory" of ")" : "")
     printf "%-20s %-33s %8.1f %8.1f %6.2f %5s %8.1f %8.1f %8.1f%s\n", p, c, w * 1e3, f * 1e3,
       ratio, x, t * 1e3, peak, most, mark
     exit (slow || big) }'
@@ -105,55 +108,90 @@ bench_case velmora_phase_polar "gibbous, N, MIN_BETA 0" 3 "$work/gibbous.ppm" 18
   120 -8 ${limb[gibbous_north]} ${limb[gibbous_south]} 30 N 0 80 0.1 0.5
 bench_case velmora_phase_polar "gibbous, S, MIN_BETA 0" 3 "$work/gibbous.ppm" 1800 1800 \
   120 -8 ${limb[gibbous_north]} ${limb[gibbous_south]} 30 S 0 80 0.1 0.5
-if [ "$mapper" = 1 ]; then
-  # velmora_map, a 16-bit TIFF to a 16-bit PNG at GPP 0.1, the disk fitted, the geometry
-  # from the time in the file name. Floor: decoding the TIFF and encoding a PNG of the
-  # map's size and samples with libpng on one thread (map_floor); rasters: the 16-bit
-  # frame and the 16-bit RGBA map.
-  tif="$work/2026-12-24-0312_4.tif"
-  "$bin/bench/map_floor" scene "$tif"
-  # The default photometry (Minnaert's law fitted, the Sun known from the time) and the
-  # classic law alone (--photometry none), on every core and on one thread.
-  for variant in "0 default" "0 none" "1 none"; do
-    read -r threads photometry <<<"$variant"
-    walls=() floors=() touches=() peak=0
-    for ((k = 0; k < runs; k++)); do
-      rm -f "$work/map.png"
-      read -r w rss < <("$run" "$bin/velmora_map/velmora_map" --planet jupiter --gpp 0.1 \
-        --threads "$threads" $([ "$photometry" = none ] && echo --photometry none) "$tif" \
-        "$work/map.png")
-      walls+=("$w")
-      [ "$rss" -gt "$peak" ] && peak=$rss
-      floors+=("$("$bin/bench/map_floor" floor "$tif" "$work/map.png")")
-      read -r t _ < <("$bin/bench/touch_floor" $((2 * frame_bytes)) $((8 * 3600 * 1800)))
-      touches+=("$t")
-    done
-    # One thread a core aims at 0.4; one thread is shown beside it.
-    label="TIFF16 -> PNG16, $([ "$threads" = 0 ] && echo "$(nproc) thr" || echo "1 thr")"
-    [ "$photometry" = none ] && label="$label, no phot."
-    report velmora_map "$label" "$(median_of "${walls[@]}")" "$(median_of "${floors[@]}")" \
-      "$([ "$threads" = 0 ] && echo 0.4 || echo -)" "$(median_of "${touches[@]}")" "$peak" \
-      $((2 * frame_bytes + 8 * 3600 * 1800)) || past+=("velmora_map, $label")
-  done
-  # velmora_map, the 8-bit full disk (PPM) to an 8-bit PPM at GPP 0.1, CM and B0 given.
-  # Floor: the I/O floor of the classic programs; rasters: the 8-bit frame and map.
-  walls=() floors=() touches=() peak=0
+# map_runs FLOOR THREADS IMAGE MAP ARGS...: velmora_map run $runs times, each run next to
+# its floor (png: map_floor, decoding the frame and encoding the map with libpng on one
+# thread; ppm: io_floor, the frame read and a file of the map's size written and flushed)
+# and the touch floor of TOUCH_FRAME and TOUCH_MAP bytes; sets wall, floor, touch (medians)
+# and peak (the largest resident set, KiB).
+map_runs() {
+  local floor_kind=$1 threads=$2 image=$3 map=$4
+  shift 4
+  local walls=() floors=() touches=() w rss f t
+  peak=0
   for ((k = 0; k < runs; k++)); do
-    rm -f "$work/map.ppm"
-    read -r w rss < <("$run" "$bin/velmora_map/velmora_map" --cm 120 --b0 -8 --gpp 0.1 \
-      "$work/full.ppm" "$work/map.ppm")
+    rm -f "$map"
+    read -r w rss < <("$run" "$bin/velmora_map/velmora_map" --threads "$threads" "$@" "$image" "$map")
     walls+=("$w")
     [ "$rss" -gt "$peak" ] && peak=$rss
-    map_bytes=$(stat -c %s "$work/map.ppm")
-    rm -f "$work/map.ppm"
-    read -r f _ < <("$run" "$bin/bench/io_floor" "$work/full.ppm" "$work/map.ppm" "$map_bytes")
-    floors+=("$f")
-    read -r t _ < <("$bin/bench/touch_floor" "$frame_bytes" $((3 * 3600 * 1800)))
+    if [ "$floor_kind" = png ]; then
+      floors+=("$("$bin/bench/map_floor" floor "$image" "$map")")
+    else
+      local bytes
+      bytes=$(stat -c %s "$map")
+      rm -f "$map"
+      read -r f _ < <("$run" "$bin/bench/io_floor" "$image" "$map" "$bytes")
+      floors+=("$f")
+    fi
+    read -r t _ < <("$bin/bench/touch_floor" "$touch_frame" "$touch_map")
     touches+=("$t")
   done
-  report velmora_map "PPM8 -> PPM8, $(nproc) thr" "$(median_of "${walls[@]}")" \
-    "$(median_of "${floors[@]}")" 2 "$(median_of "${touches[@]}")" "$peak" \
-    $((frame_bytes + 3 * 3600 * 1800)) || past+=("velmora_map, PPM8 -> PPM8")
+  wall=$(median_of "${walls[@]}")
+  floor=$(median_of "${floors[@]}")
+  touch=$(median_of "${touches[@]}")
+}
+# The disk velmora_map fits to IMAGE with ARGS, as --disk takes it (every digit kept:
+# the same map as fitted).
+fitted_disk() {
+  local image=$1
+  shift
+  "$bin/velmora_map/velmora_map" --json "$@" "$image" "$work/disk.png" |
+    sed -n 's/.*"disk": {"x": \([^,]*\), "y": \([^,]*\), "ra": \([^,]*\), "rp": \([^,]*\),.*/\1,\2,\3,\4/p'
+}
+# share A B: B - A in ms, at least 0 (medians of separate cases).
+share() { awk -v a="$1" -v b="$2" 'BEGIN { d = (b - a) * 1e3; printf "%.0f", (d > 0 ? d : 0) }'; }
+if [ "$mapper" = 1 ]; then
+  # velmora_map, a 16-bit TIFF to a 16-bit PNG at GPP 0.1, the geometry from the time in
+  # the file name; rasters: the 16-bit frame and the 16-bit RGBA map. Its costs by whose
+  # they are: the map's own (the disk given as the fit finds it, --photometry none), the
+  # disk fit (disk/: the fitted cases less the given one) and the photometry (photometry/:
+  # Minnaert's law fitted and divided out, the default, less --photometry none).
+  tif="$work/2026-12-24-0312_4.tif"
+  "$bin/bench/map_floor" scene "$tif"
+  geometry="--planet jupiter --gpp 0.1"
+  disk16=$(fitted_disk "$tif" $geometry --photometry none)
+  touch_frame=$((2 * frame_bytes)) touch_map=$((8 * 3600 * 1800))
+  rasters=$((2 * frame_bytes + 8 * 3600 * 1800))
+  map_runs png 0 "$tif" "$work/map.png" $geometry --photometry none --disk "$disk16"
+  own16=$wall
+  report velmora_map "TIFF16 -> PNG16, disk given" "$wall" "$floor" 0.4 "$touch" "$peak" \
+    "$rasters" || past+=("velmora_map, TIFF16 -> PNG16, disk given")
+  map_runs png 0 "$tif" "$work/map.png" $geometry --photometry none
+  fitted16=$wall
+  fit16=$(share "$own16" "$wall")
+  report velmora_map "TIFF16 -> PNG16, fitted, no phot." "$wall" "$floor" 0.4 "$touch" "$peak" \
+    "$rasters" "the fit ${fit16} ms" || past+=("velmora_map, TIFF16 -> PNG16, fitted, no phot.")
+  map_runs png 0 "$tif" "$work/map.png" $geometry
+  phot16=$(share "$fitted16" "$wall")
+  report velmora_map "TIFF16 -> PNG16, fitted, phot." "$wall" "$floor" 0.4 "$touch" "$peak" \
+    "$rasters" "the fit ${fit16} ms, the photometry ${phot16} ms" ||
+    past+=("velmora_map, TIFF16 -> PNG16, fitted, phot.")
+  map_runs png 1 "$tif" "$work/map.png" $geometry --photometry none
+  report velmora_map "TIFF16 -> PNG16, fitted, 1 thr" "$wall" "$floor" - "$touch" "$peak" \
+    "$rasters" || past+=("velmora_map, TIFF16 -> PNG16, 1 thr")
+  # velmora_map, the 8-bit full disk (PPM) to an 8-bit PPM at GPP 0.1, CM and B0 given.
+  # Floor: the I/O floor of the classic programs; rasters: the 8-bit frame and map, and
+  # where the disk is fitted the 16-bit frame the fit reads (disk/ fits 16-bit frames).
+  ppm8="--cm 120 --b0 -8 --gpp 0.1"
+  disk8=$(fitted_disk "$work/full.ppm" $ppm8)
+  touch_frame=$frame_bytes touch_map=$((3 * 3600 * 1800))
+  map_runs ppm 0 "$work/full.ppm" "$work/map.ppm" $ppm8 --disk "$disk8"
+  own8=$wall
+  report velmora_map "PPM8 -> PPM8, disk given" "$wall" "$floor" 2 "$touch" "$peak" \
+    $((frame_bytes + 3 * 3600 * 1800)) || past+=("velmora_map, PPM8 -> PPM8, disk given")
+  map_runs ppm 0 "$work/full.ppm" "$work/map.ppm" $ppm8
+  fit8=$(share "$own8" "$wall")
+  report velmora_map "PPM8 -> PPM8, fitted" "$wall" "$floor" 2 "$touch" "$peak" \
+    $((3 * frame_bytes)) "the fit ${fit8} ms" || past+=("velmora_map, PPM8 -> PPM8, fitted")
 fi
 echo "wall, floor: medians of $runs runs, each run next to its floors. floor: the classic cases"
 echo "and PPM8 the I/O floor (io_floor: the image read once to its end, a file of the map's size"
@@ -161,6 +199,12 @@ echo "written and flushed to the disk); PNG16 decoding the TIFF and encoding the
 echo "on one thread (map_floor). max: the ratio aimed at. touch: the rasters' bytes, fresh memory"
 echo "written once and the frame read once, on every core (touch_floor). peak: the largest resident"
 echo "set of the runs; max MB: the rasters (frame and map as the case holds them) + 10 % + 10 MB."
+if [ "$mapper" = 1 ]; then
+  echo "velmora_map's costs by whose they are (ms, from the medians): the map's own (disk given,"
+  echo "--photometry none): PNG16 $(share 0 "$own16"), PPM8 $(share 0 "$own8"); the disk fit"
+  echo "(disk/, the fitted cases less the given ones): PNG16 $fit16, PPM8 $fit8; the photometry"
+  echo "(photometry/, Minnaert's law fitted and divided out, less --photometry none): PNG16 $phot16."
+fi
 [ "$mapper" = 1 ] || echo "velmora_map skipped: it is not built without ERFA (apt-get install liberfa-dev)."
 
 echo

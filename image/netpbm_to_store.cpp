@@ -97,6 +97,17 @@ ppm_status read_samples(std::FILE* f, const ppm_header& h, bool length_known, ra
     const size_t count = sample_count(h);
     out.clear();
     if (length_known) out.resize(count);
+    // A maxval that fills the sample's bits clamps nothing: the raster is
+    // read in one piece (16-bit samples then put in the machine's order).
+    if (length_known && h.maxval == (sizeof(T) == 1 ? 255 : 65535)) {
+        if (std::fread(out.data(), sizeof(T), count, f) != count) return ppm_status::truncated;
+        if constexpr (sizeof(T) == 2) {
+            unsigned char* b = reinterpret_cast<unsigned char*>(out.data());
+            for (size_t i = 0; i < count; i++)
+                out[i] = static_cast<T>(b[2 * i] << 8 | b[2 * i + 1]);
+        }
+        return std::ferror(f) ? ppm_status::truncated : ppm_status::ok;
+    }
     return for_each_chunk(f, h, count, [&](size_t first, const uint16_t* values, size_t n) {
         if (!length_known) out.resize(first + n);
         T* to = out.data() + first;

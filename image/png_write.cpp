@@ -69,14 +69,15 @@ png_layout layout_of(int width, int height, int depth, int channels)
 
 // Rows [first, end) as the image data holds them: each row the filter byte 1
 // (Sub) and then every byte less the byte one pixel to its left, samples most
-// significant byte first.
-void filter_rows(const png_layout& l, const uint16_t* samples, int first, int end,
-                 unsigned char* out)
+// significant byte first (16-bit samples; an 8-bit image's samples may come
+// as 16-bit values or as bytes).
+template <class Sample>
+void filter_rows(const png_layout& l, const Sample* samples, int first, int end, unsigned char* out)
 {
     const size_t ch = static_cast<size_t>(l.channels);
     const size_t row_samples = static_cast<size_t>(l.width) * ch;
     for (int y = first; y < end; y++, out += l.row_bytes) {
-        const uint16_t* in = samples + static_cast<size_t>(y) * row_samples;
+        const Sample* in = samples + static_cast<size_t>(y) * row_samples;
         unsigned char* row = out + 1;
         out[0] = 1;
         if (l.depth == 16) {
@@ -203,7 +204,8 @@ struct png_stream {
     }
 };
 
-void deflate_rows(const png_layout& l, const uint16_t* samples, int first, int end, png_stream& s)
+template <class Sample>
+void deflate_rows(const png_layout& l, const Sample* samples, int first, int end, png_stream& s)
 {
     {
         const std::lock_guard<std::mutex> hold(s.lock);
@@ -229,7 +231,8 @@ void deflate_rows(const png_layout& l, const uint16_t* samples, int first, int e
     s.put_ready();
 }
 
-bool write_image_data(std::FILE* f, const png_layout& l, const uint16_t* samples, int threads)
+template <class Sample>
+bool write_image_data(std::FILE* f, const png_layout& l, const Sample* samples, int threads)
 {
     png_stream s{f, band_count(l.height, l.band_rows), {}, {}};
     s.done.resize(static_cast<size_t>(s.bands));
@@ -261,21 +264,14 @@ bool put_text(std::FILE* f, const png_text_chunk& t)
     return put_chunk(f, "iTXt", data.data(), data.size());
 }
 
-}  // namespace
-
-bool write_png(std::FILE* f, int width, int height, int depth, int channels,
-               const uint16_t* samples, int threads)
-{
-    return write_png(f, width, height, depth, channels, samples, threads, {});
-}
-
-bool write_png(std::FILE* f, int width, int height, int depth, int channels,
-               const uint16_t* samples, int threads, std::span<const png_text_chunk> texts)
+template <class Sample>
+bool write_png_samples(std::FILE* f, int width, int height, int depth, int channels,
+                       const Sample* samples, int threads, std::span<const png_text_chunk> texts)
 {
     for (const png_text_chunk& t : texts)
         if (!valid_keyword(t.keyword) || t.text.size() > (size_t{1} << 30)) return false;
     if (f == nullptr || width < 1 || height < 1 || (depth != 8 && depth != 16) || channels < 1 ||
-        channels > 4 || samples == nullptr)
+        channels > 4 || samples == nullptr || (sizeof(Sample) == 1 && depth != 8))
         return false;
     const png_layout l = layout_of(width, height, depth, channels);
     // The chunk of one band must stay below 2^31 bytes: a single row of
@@ -295,4 +291,24 @@ bool write_png(std::FILE* f, int width, int height, int depth, int channels,
         if (!put_text(f, t)) return false;
     if (!write_image_data(f, l, samples, threads)) return false;
     return put_chunk(f, "IEND", nullptr, 0) && std::fflush(f) == 0 && !std::ferror(f);
+}
+
+}  // namespace
+
+bool write_png(std::FILE* f, int width, int height, int depth, int channels,
+               const uint16_t* samples, int threads)
+{
+    return write_png_samples(f, width, height, depth, channels, samples, threads, {});
+}
+
+bool write_png(std::FILE* f, int width, int height, int depth, int channels,
+               const uint16_t* samples, int threads, std::span<const png_text_chunk> texts)
+{
+    return write_png_samples(f, width, height, depth, channels, samples, threads, texts);
+}
+
+bool write_png(std::FILE* f, int width, int height, int channels, const uint8_t* samples,
+               int threads, std::span<const png_text_chunk> texts)
+{
+    return write_png_samples(f, width, height, 8, channels, samples, threads, texts);
 }

@@ -34,3 +34,7 @@ bool write_png(std::FILE* f, int width, int height, int depth, int channels,
 // file can't carry or a text of more than 2^30 bytes.
 bool write_png(std::FILE* f, int width, int height, int depth, int channels,
                const uint16_t* samples, int threads, std::span<const png_text_chunk> texts);
+
+// An 8-bit image whose samples are bytes: the same file as from 16-bit values.
+bool write_png(std::FILE* f, int width, int height, int channels, const uint8_t* samples,
+               int threads, std::span<const png_text_chunk> texts = {});

@@ -22,6 +22,20 @@ bool write_netpbm(std::FILE* f, int width, int height, int depth, int channels,
 bool write_netpbm(std::FILE* f, int width, int height, int depth, int channels,
                   const uint16_t* samples, std::span<const std::string> comments);
 
+// An 8-bit map whose samples are bytes: the same file as from 16-bit values.
+bool write_netpbm(std::FILE* f, int width, int height, int channels, const uint8_t* samples,
+                  std::span<const std::string> comments = {});
+
+// The same file in parts, for a map written while it is filled: the header's
+// text (false for a comment write_netpbm refuses), then rows [first, end) of
+// the samples, run after run from the top. False when a write fails.
+bool netpbm_header(int width, int height, int depth, int channels,
+                   std::span<const std::string> comments, std::string& header);
+bool write_netpbm_rows(std::FILE* f, int width, int depth, int channels, const uint16_t* samples,
+                       int first, int end);
+bool write_netpbm_rows(std::FILE* f, int width, int channels, const uint8_t* samples, int first,
+                       int end);
+
 // The classic map store as P6, maxval 255: the same header, then the raster
 // as the store holds it. False when any write fails.
 bool write_ppm(std::FILE* f, const rgb_image& map);

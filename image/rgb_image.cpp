@@ -12,7 +12,10 @@ namespace
 void release(rgb_image& img)
 {
     if (img.rows != nullptr) {
-        raster_free(img.rows[0], static_cast<size_t>(img.width) * img.height * sizeof(rgb_pixel));
+        if (img.taken.empty())
+            raster_free(img.rows[0],
+                        static_cast<size_t>(img.width) * img.height * sizeof(rgb_pixel));
+        img.taken = raster_vector<unsigned char>();
         std::free(img.rows);
     }
     img.rows = nullptr;
@@ -25,7 +28,8 @@ void release(rgb_image& img)
 rgb_image::rgb_image(rgb_image&& other) noexcept
     : width(std::exchange(other.width, 0)),
       height(std::exchange(other.height, 0)),
-      rows(std::exchange(other.rows, nullptr))
+      rows(std::exchange(other.rows, nullptr)),
+      taken(std::move(other.taken))
 {
 }
 
@@ -36,6 +40,7 @@ rgb_image& rgb_image::operator=(rgb_image&& other) noexcept
         width = std::exchange(other.width, 0);
         height = std::exchange(other.height, 0);
         rows = std::exchange(other.rows, nullptr);
+        taken = std::move(other.taken);
     }
     return *this;
 }
@@ -62,6 +67,24 @@ rgb_image make_rgb_image(int width, int height)
         std::free(rows);
         return img;
     }
+    for (size_t y = 0; y < h; y++) rows[y] = block + y * w;
+    img.rows = rows;
+    img.width = width;
+    img.height = height;
+    return img;
+}
+
+rgb_image rgb_image_of(raster_vector<unsigned char>&& samples, int width, int height)
+{
+    rgb_image img;
+    if (width <= 0 || height <= 0) return img;
+    const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
+    if (w > SIZE_MAX / 3 / h || samples.size() != w * h * 3) return img;
+    rgb_pixel** rows = static_cast<rgb_pixel**>(std::malloc(h * sizeof(rgb_pixel*)));
+    if (rows == nullptr) return img;
+    img.taken = std::move(samples);
+    rgb_pixel* block = reinterpret_cast<rgb_pixel*>(img.taken.data());
     for (size_t y = 0; y < h; y++) rows[y] = block + y * w;
     img.rows = rows;
     img.width = width;

@@ -12,12 +12,17 @@
 #include <climits>
 #include <cmath>
 
+#include "raster_memory.h"
+
 using rgb_pixel = unsigned char[3];
 
 struct rgb_image {
     int width = 0;
     int height = 0;
     rgb_pixel** rows = nullptr;
+    // The raster when the image took over samples already in its layout
+    // (rgb_image_of); empty when the image holds a block of its own.
+    raster_vector<unsigned char> taken;
 
     rgb_image() = default;
     rgb_image(const rgb_image&) = delete;
@@ -34,6 +39,12 @@ struct rgb_image {
 // size 0 x 0) when the size is not positive, overflows, or the memory can't
 // be had.
 rgb_image make_rgb_image(int width, int height);
+
+// An image of the 3 * width * height samples given (rows top-down, red,
+// green, blue), taken over without a copy. Empty when the size is not
+// positive or doesn't match, or the row table can't be had (the samples
+// then stay where they were).
+rgb_image rgb_image_of(raster_vector<unsigned char>&& samples, int width, int height);
 
 // First byte of the contiguous raster (3 * width * height bytes).
 inline unsigned char* rgb_raster(const rgb_image& img)

@@ -1,5 +1,6 @@
 #include "map_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -41,11 +42,13 @@ uint64_t hash_word(uint64_t h, uint64_t w)
     return (h ^ w) * fnv_prime;
 }
 
-// The samples of rows [first, end), four 16-bit samples a word.
-uint64_t hash_rows(const map_pixels& p, int first, int end)
+// The samples of rows [first, end), four 16-bit samples a word (bytes
+// taken as the 16-bit values they stand for).
+template <class Sample>
+uint64_t hash_rows(const map_pixels& p, const Sample* samples, int first, int end)
 {
     const size_t row = static_cast<size_t>(p.width) * static_cast<size_t>(p.channels);
-    const uint16_t* s = p.samples + static_cast<size_t>(first) * row;
+    const Sample* s = samples + static_cast<size_t>(first) * row;
     const size_t n = static_cast<size_t>(end - first) * row;
     uint64_t h = fnv_offset;
     size_t i = 0;
@@ -159,9 +162,11 @@ std::string run_id_of(const std::string& record_text, const map_pixels& p, int t
         row_samples == 0 ? 1
                          : static_cast<int>(std::max<size_t>(1, (size_t{1} << 19) / row_samples));
     std::vector<uint64_t> bands(static_cast<size_t>(band_count(p.height, band_rows)));
-    if (p.samples != nullptr)
+    if (p.samples != nullptr || p.bytes != nullptr)
         parallel_rows(p.height, band_rows, threads, [&](int first, int end) {
-            bands[static_cast<size_t>(first / band_rows)] = hash_rows(p, first, end);
+            bands[static_cast<size_t>(first / band_rows)] =
+                p.bytes != nullptr ? hash_rows(p, p.bytes, first, end)
+                                   : hash_rows(p, p.samples, first, end);
         });
     for (const uint64_t b : bands) h = hash_word(h, b);
     return hex16(h);
@@ -189,14 +194,21 @@ bool write_map_files(const std::string& path, map_file_format format, const map_
     if (format == map_file_format::png) {
         const png_text_chunk chunk[] = {{record_png_keyword, text}};
         files.push_back({path, [&pixels, threads, chunk](std::FILE* f) {
-                             return write_png(f, pixels.width, pixels.height, pixels.depth,
-                                              pixels.channels, pixels.samples, threads, chunk);
+                             return pixels.bytes != nullptr
+                                        ? write_png(f, pixels.width, pixels.height, pixels.channels,
+                                                    pixels.bytes, threads, chunk)
+                                        : write_png(f, pixels.width, pixels.height, pixels.depth,
+                                                    pixels.channels, pixels.samples, threads,
+                                                    chunk);
                          }});
     } else {
         const std::string comment[] = {record_netpbm_comment + text};
         files.push_back({path, [&pixels, comment](std::FILE* f) {
-                             return write_netpbm(f, pixels.width, pixels.height, pixels.depth,
-                                                 pixels.channels, pixels.samples, comment);
+                             return pixels.bytes != nullptr
+                                        ? write_netpbm(f, pixels.width, pixels.height,
+                                                       pixels.channels, pixels.bytes, comment)
+                                        : write_netpbm(f, pixels.width, pixels.height, pixels.depth,
+                                                       pixels.channels, pixels.samples, comment);
                          }});
     }
     files.push_back({sidecar, [&sidecar_text](std::FILE* f) {
@@ -207,6 +219,92 @@ bool write_map_files(const std::string& path, map_file_format format, const map_
     const replace_outcome out = replace_files(files);
     message = replace_failure_message(out, files);
     return out.status == replace_status::ok;
+}
+
+bool write_map_files_as_filled(const std::string& path, map_file_format format,
+                               const map_pixels& pixels, const map_fill& fill, json_members& record,
+                               int threads, std::string& message)
+{
+    message.clear();
+    if (format == map_file_format::png || pixels.depth != 8 || pixels.bytes == nullptr) {
+        if (!fill({})) return false;
+        return write_map_files(path, format, pixels, record, threads, message);
+    }
+    for (const auto& member : record)
+        if (member.first == "run_id")
+            return fail(message, "The record of " + path + " has a run id already.");
+    // The record as hashed, and as written with a stand-in for the id.
+    const std::string hashed = json_object(record);
+    const std::string standin_id(16, '0');
+    json_members with_id = record;
+    with_id.emplace_back("run_id", json_string(standin_id));
+    std::string text = json_object(with_id);
+    const size_t id_at = text.rfind(json_string(standin_id)) + 1;
+    std::string id, sidecar_text;
+    auto sign = [&] {
+        id = run_id_of(hashed, pixels, threads);
+        text.replace(id_at, id.size(), id);
+        sidecar_text = text + "\n";
+    };
+    bool abandoned = false;
+    auto rows = [&pixels](std::FILE* f, int first, int end) {
+        return write_netpbm_rows(f, pixels.width, pixels.channels, pixels.bytes, first, end);
+    };
+
+    const std::vector<file_output> files = {
+        {path,
+         [&](std::FILE* f) {
+             const long start = std::ftell(f);
+             if (start < 0) {
+                 // A pipe: the whole map first, then the file with its id.
+                 if (!fill({})) {
+                     abandoned = true;
+                     return false;
+                 }
+                 sign();
+                 const std::string comment[] = {record_netpbm_comment + text};
+                 return write_netpbm(f, pixels.width, pixels.height, pixels.channels, pixels.bytes,
+                                     comment);
+             }
+             const std::string comment[] = {record_netpbm_comment + text};
+             std::string header;
+             if (!netpbm_header(pixels.width, pixels.height, 8, pixels.channels, comment, header))
+                 return false;
+             const long id_offset = start + static_cast<long>(header.find(text) + id_at);
+             bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+             int written = 0;
+             long flushed = 0;  // bytes handed to the disk's writeback so far
+             const bool filled = fill([&](int first, int end) {
+                 ok = ok && rows(f, first, end);
+                 written = end;
+                 // The disk starts on the rows while later ones are made,
+                 // so that the flush at the end waits for little.
+                 const long at = std::ftell(f);
+                 if (ok && at > flushed + (long{4} << 20)) {
+                     sync_file_range(fileno(f), flushed, at - flushed, SYNC_FILE_RANGE_WRITE);
+                     flushed = at;
+                 }
+             });
+             if (!filled) {
+                 abandoned = true;
+                 return false;
+             }
+             ok = ok && rows(f, written, pixels.height);
+             sign();
+             return ok && std::fseek(f, id_offset, SEEK_SET) == 0 &&
+                    std::fwrite(id.data(), 1, id.size(), f) == id.size() &&
+                    std::fseek(f, 0, SEEK_END) == 0 && std::fflush(f) == 0;
+         }},
+        {path + ".json", [&](std::FILE* f) {
+             return std::fwrite(sidecar_text.data(), 1, sidecar_text.size(), f) ==
+                    sidecar_text.size();
+         }}};
+    const replace_outcome out = replace_files(files);
+    if (abandoned) return false;
+    message = replace_failure_message(out, files);
+    if (out.status != replace_status::ok) return false;
+    record.emplace_back("run_id", json_string(id));
+    return true;
 }
 
 fits_keyword record_fits_keyword_of(const std::string& record_text)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,11 +24,13 @@
 
 // The map's pixels as the writers take them: `channels` interleaved samples
 // a pixel (4 RGBA, 3 RGB, 1 grey), rows top-down, on 0...255 at depth 8 or
-// 0...65535 at depth 16.
+// 0...65535 at depth 16; as 16-bit values, or (depth 8) as bytes. The same
+// samples give the same files and run id either way.
 struct map_pixels {
     int width = 0, height = 0, depth = 8;
     int channels = 4;
     const uint16_t* samples = nullptr;
+    const uint8_t* bytes = nullptr;  // instead of samples
 };
 
 enum class map_file_format {
@@ -57,6 +60,21 @@ bool write_map_files(const std::string& path, map_file_format format, const map_
                      json_members& record, int threads, std::string& message,
                      std::span<const file_output> extra = {},
                      json_members* sidecar_record = nullptr);
+
+// A map filled while it is written: fill(handed) fills the samples `pixels`
+// points at, calls handed(first, end) (from any one thread at a time) with
+// each run of rows once final, in order from the top, and returns whether
+// the map is to be written at all (false: a map without data). A PPM map's
+// rows go to its file as they are handed, its header first with a stand-in
+// for the run id, which is written in once the last row is there; a PNG map
+// (or a PPM that goes to a pipe) is written once filled. Otherwise as
+// write_map_files; when fill returns false: false with `message` empty, and
+// no file written, no temporary left.
+using map_rows_handed = std::function<void(int first, int end)>;
+using map_fill = std::function<bool(const map_rows_handed& handed)>;
+bool write_map_files_as_filled(const std::string& path, map_file_format format,
+                               const map_pixels& pixels, const map_fill& fill, json_members& record,
+                               int threads, std::string& message);
 
 // The keyword that carries a record in a FITS output's header (the text in
 // printable ASCII: characters beyond it as JSON \u escapes).

@@ -1,7 +1,6 @@
 #include "project_body_map.h"
 
 #include <cmath>
-#include <new>
 #include <numbers>
 #include <vector>
 
@@ -51,13 +50,14 @@ struct law_sampler {
     const frame& f;
     static constexpr uint16_t full = Depth == 16 ? 65535 : 255;
     static constexpr bool per_channel = true;
-    bool operator()(double x, double y, const double factor[3], uint16_t* out) const
+    template <class Sample>
+    bool operator()(double x, double y, const double factor[3], Sample* out) const
     {
         uint16_t s[3];
         if (!frame_bilinear(f, x, y, s)) return false;
         for (int k = 0; k < 3; k++) {
             const double v = s[k] * factor[k] * (full / 65535.0) + 0.5;
-            out[k] = v >= full ? full : static_cast<uint16_t>(v);
+            out[k] = v >= full ? static_cast<Sample>(full) : static_cast<Sample>(v);
         }
         return true;
     }
@@ -70,9 +70,9 @@ constexpr bool corrects_per_channel()
     return false;
 }
 
-template <class Sampler>
+template <class Sampler, class Sample>
 void map_pixel(const body_map_setup& s, const limits& lim, const Sampler& sample,
-               const map_point& m, uint16_t* px)
+               const map_point& m, Sample* px)
 {
     frame_view v;
     view_body_point(s.nav, m.p, m.normal, v);
@@ -89,19 +89,23 @@ void map_pixel(const body_map_setup& s, const limits& lim, const Sampler& sample
     }
 }
 
-template <class Sampler>
-rgba_map project(const body_map_setup& s, const Sampler& sample, int depth, int threads)
+// Fills `map` (the grid's size, without data), handing on the rows in
+// order from the top as they are final.
+template <class Sampler, class Sample>
+void project(const body_map_setup& s, const Sampler& sample, rgba_raster<Sample>& map, int threads,
+             const finished_rows& handed)
 {
-    rgba_map map;
     const map_grid& g = s.grid;
-    try {
-        map.samples.resize(static_cast<size_t>(g.width) * g.height * 4);  // zero: no data
-    } catch (const std::bad_alloc&) {
-        return map;
-    }
-    map.width = g.width;
-    map.height = g.height;
-    map.depth = depth;
+    const unsigned char none[3] = {0, 0, 0};
+    row_frontier frontier(g.height, none);
+    // Rows [first, end) filled: the pole marked where it falls in them, the
+    // rows finished so far handed on.
+    auto done = [&](int first, int end) {
+        if (g.layout != map_layout::equatorial && s.pole_mark && g.width >= 3)
+            mark_pole_rows(map, first, end);
+        rows_filled(
+            frontier, first, end, [](int, const row_kept&) {}, handed);
+    };
     constexpr double range_margin = 0.0001;
     const limits lim{g.layout == map_layout::equatorial, std::sin(s.delta_deg * deg) - range_margin,
                      s.delta_deg * deg};
@@ -123,18 +127,19 @@ rgba_map project(const body_map_setup& s, const Sampler& sample, int depth, int 
                 const double beta = parametric_from_graphic(phi, 1 - n.q);
                 const double cb = std::cos(beta), sb = std::sin(beta);
                 const double cp = std::cos(phi), sp = std::sin(phi);
-                uint16_t* row = map.samples.data() + static_cast<size_t>(i) * g.width * 4;
+                Sample* row = map.samples.data() + static_cast<size_t>(i) * g.width * 4;
                 for (int j = 0; j < g.width; j++) {
                     const map_point m = {{cb * cos_l[j], cb * sin_l[j], n.q * sb},
                                          {cp * cos_l[j], cp * sin_l[j], sp}};
                     map_pixel(s, lim, sample, m, row + static_cast<size_t>(j) * 4);
                 }
             }
+            done(first, end);
         });
     } else {
         parallel_rows(g.height, default_band_rows, threads, [&](int first, int end) {
             for (int i = first; i < end; i++) {
-                uint16_t* row = map.samples.data() + static_cast<size_t>(i) * g.width * 4;
+                Sample* row = map.samples.data() + static_cast<size_t>(i) * g.width * 4;
                 for (int j = 0; j < g.width; j++) {
                     double lon, lat;
                     if (!map_to_lonlat(g, j, i, lon, lat)) continue;
@@ -143,9 +148,18 @@ rgba_map project(const body_map_setup& s, const Sampler& sample, int depth, int 
                     map_pixel(s, lim, sample, m, row + static_cast<size_t>(j) * 4);
                 }
             }
+            done(first, end);
         });
-        if (s.pole_mark && g.width >= 3) mark_pole(map);
     }
+}
+
+template <class Sample, class Sampler>
+rgba_raster<Sample> projected(const body_map_setup& s, const Sampler& sample, int depth,
+                              int threads)
+{
+    rgba_raster<Sample> map;
+    if (make_rgba_raster(s.grid.width, s.grid.height, depth, map))
+        project(s, sample, map, threads, {});
     return map;
 }
 
@@ -153,16 +167,31 @@ rgba_map project(const body_map_setup& s, const Sampler& sample, int depth, int 
 
 rgba_map project_body16(const body_map_setup& s, const frame& f, int threads)
 {
-    return project(s, sampler16{f}, 16, threads);
+    return projected<uint16_t>(s, sampler16{f}, 16, threads);
 }
 
-rgba_map project_body8(const body_map_setup& s, const rgb_image& img, int threads)
+rgba8_map project_body8(const body_map_setup& s, const rgb_image& img, int threads)
 {
-    return project(s, sampler8{img}, 8, threads);
+    return projected<uint8_t>(s, sampler8{img}, 8, threads);
 }
 
-rgba_map project_body_law(const body_map_setup& s, const frame& f, int depth, int threads)
+void project_body(const body_map_setup& s, const frame& f, rgba_map& map, int threads,
+                  const finished_rows& handed)
 {
-    return depth == 16 ? project(s, law_sampler<16>{f}, 16, threads)
-                       : project(s, law_sampler<8>{f}, 8, threads);
+    if (s.law.kind == law_kind::minnaert)
+        project(s, law_sampler<16>{f}, map, threads, handed);
+    else
+        project(s, sampler16{f}, map, threads, handed);
+}
+
+void project_body(const body_map_setup& s, const rgb_image& img, rgba8_map& map, int threads,
+                  const finished_rows& handed)
+{
+    project(s, sampler8{img}, map, threads, handed);
+}
+
+void project_body(const body_map_setup& s, const frame& f, rgba8_map& map, int threads,
+                  const finished_rows& handed)
+{
+    project(s, law_sampler<8>{f}, map, threads, handed);
 }

@@ -20,7 +20,7 @@ struct body_map_setup {
     frame_navigation nav;                             // spheroid navigation of the frame
     double delta_deg = 80;  // angular range on the disk, as the classic maps limit it
     double beta = 0;        // classic limb darkening (1 + beta mu) / (1 + beta), divided out
-    // Minnaert's law, divided out in each channel (project_body_law), where
+    // Minnaert's law, divided out in each channel (project_body), where
     // mu and mu0 are both at least its floor; below, no data.
     photometric_law law;
     bool pole_mark = false;
@@ -31,11 +31,22 @@ struct body_map_setup {
 rgba_map project_body16(const body_map_setup& s, const frame& f, int threads);
 
 // 8-bit map of the classic 8-bit store.
-rgba_map project_body8(const body_map_setup& s, const rgb_image& img, int threads);
+rgba8_map project_body8(const body_map_setup& s, const rgb_image& img, int threads);
 
-// The map of the frame corrected by s.law (Minnaert's): each sample, read
-// at full precision, divided by the law at its (mu, mu0) per channel, so
-// that the map holds the brightness the surface has at mu = mu0 = 1 (the
-// disk centre at zero phase keeps its own), rounded to the map's depth (8
-// or 16 bits) and clamped at full scale.
-rgba_map project_body_law(const body_map_setup& s, const frame& f, int depth, int threads);
+// The maps into `map`, made by make_rgba_raster at the grid's size, without
+// data; `handed`, when given, is called with each run of rows once final, in
+// order from the top, while later rows are still being filled.
+//
+// 16 bits from the frame: with s.law Minnaert's, the map of the frame
+// corrected by it (each sample, read at full precision, divided by the law at
+// its (mu, mu0) per channel, so that the map holds the brightness the
+// surface has at mu = mu0 = 1, the disk centre at zero phase keeping its own;
+// rounded to the map's depth and clamped at full scale), else as
+// project_body16. 8 bits from the store: as project_body8. 8 bits from the
+// frame: corrected by Minnaert's law (s.law, which must be it) as above.
+void project_body(const body_map_setup& s, const frame& f, rgba_map& map, int threads,
+                  const finished_rows& handed = {});
+void project_body(const body_map_setup& s, const rgb_image& img, rgba8_map& map, int threads,
+                  const finished_rows& handed = {});
+void project_body(const body_map_setup& s, const frame& f, rgba8_map& map, int threads,
+                  const finished_rows& handed = {});

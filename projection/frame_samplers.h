@@ -1,7 +1,8 @@
 // The samplers a map projection takes its pixels with: at full precision
 // from a frame, or from the classic 8-bit store with the classic sampler;
 // both multiply by the limb-darkening factor cl, clamp and truncate as the
-// classic store rule does. False where the sampler can't reach the position.
+// classic store rule does, into samples of the map's storage (16-bit, or
+// bytes for an 8-bit map). False where the sampler can't reach the position.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,8 @@ struct sampler16 {
 struct sampler8 {
     const rgb_image& img;
     static constexpr uint16_t full = 255;
-    bool operator()(double x, double y, double cl, uint16_t* out) const
+    template <class Sample>
+    bool operator()(double x, double y, double cl, Sample* out) const
     {
         unsigned char s[3];
         if (!bilin_intp(img, x, y, s)) return false;

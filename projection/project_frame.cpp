@@ -1,7 +1,7 @@
 #include "project_frame.h"
 
+#include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "angles.h"
 #include "equatorial_grid.h"
@@ -22,9 +22,9 @@ bool lit(const frame_map_params& v, double x3, double y3, double z3)
 
 // One mapped surface point into its map pixel: night side and points off
 // the image stay without data.
-template <class Sampler>
+template <class Sampler, class Sample>
 void map_point(const frame_map_params& v, const Sampler& sample, double x3, double y3, double z3,
-               uint16_t* px)
+               Sample* px)
 {
     if (!lit(v, x3, y3, z3)) return;
     const double cl = limb_darkening_factor(v.beta, x3, y3);
@@ -33,13 +33,13 @@ void map_point(const frame_map_params& v, const Sampler& sample, double x3, doub
     if (sample(x, y, cl, px)) px[3] = Sampler::full;
 }
 
-template <class Sampler>
+template <class Sampler, class Sample>
 void equatorial_rows(const frame_map_params& v, const equatorial_grid& g, const Sampler& sample,
-                     rgba_map& map, int first, int last)
+                     rgba_raster<Sample>& map, int first, int last)
 {
     for (int i = first; i < last; i++) {
         const equatorial_row r = grid_row(g, i);
-        uint16_t* row = map.samples.data() + static_cast<size_t>(i) * map.width * 4;
+        Sample* row = map.samples.data() + static_cast<size_t>(i) * map.width * 4;
         for (int j = 0; j < map.width; j++) {
             double x3, y3, z3;
             if (!grid_point(g, r, j, x3, y3, z3)) continue;
@@ -49,9 +49,9 @@ void equatorial_rows(const frame_map_params& v, const equatorial_grid& g, const 
 }
 
 // Rings a = first ... last-1: rows c - a and c + a share them.
-template <class Sampler>
+template <class Sampler, class Sample>
 void polar_rows(const frame_map_params& v, const polar_setup& s, const Sampler& sample,
-                rgba_map& map, int first, int last)
+                rgba_raster<Sample>& map, int first, int last)
 {
     const int size = map.width;
     const int c = size / 2;
@@ -62,7 +62,7 @@ void polar_rows(const frame_map_params& v, const polar_setup& s, const Sampler& 
         for (int k = 0; k < (a == 0 ? 1 : 2); k++) {
             const int i = rows[k];
             if (i >= size) continue;
-            uint16_t* row = map.samples.data() + static_cast<size_t>(i) * size * 4;
+            Sample* row = map.samples.data() + static_cast<size_t>(i) * size * 4;
             for_each_polar_point(s, size, i, rings, [&](int j, double x3, double y3, double z3) {
                 map_point(v, sample, x3, y3, z3, row + static_cast<size_t>(j) * 4);
             });
@@ -70,23 +70,47 @@ void polar_rows(const frame_map_params& v, const polar_setup& s, const Sampler& 
     }
 }
 
-template <class Sampler>
-rgba_map project(const frame_map_params& v, const Sampler& sample, int depth, int width, int height,
-                 int threads)
+template <class Sample>
+void mark_pole_in(rgba_raster<Sample>& map, int first, int end)
 {
-    rgba_map map;
-    try {
-        map.samples.resize(static_cast<size_t>(width) * height * 4);  // zero: no data
-    } catch (const std::bad_alloc&) {
-        return map;
+    const int c = map.width / 2;
+    const Sample full = map.depth == 16 ? 65535 : 255;
+    for (const auto& d : pole_mark_offsets) {
+        if (c + d[0] < first || c + d[0] >= end) continue;
+        Sample* px =
+            map.samples.data() + (static_cast<size_t>(c + d[0]) * map.width + c + d[1]) * 4;
+        px[0] = 0;
+        px[1] = full;
+        px[2] = 0;
+        px[3] = full;
     }
-    map.width = width;
-    map.height = height;
-    map.depth = depth;
+}
+
+// Rows [first, end) are filled: the pole marked where it falls in them,
+// and the rows finished in order from the top handed on.
+template <class Sample>
+void rows_done(const frame_map_params& v, rgba_raster<Sample>& map, row_frontier& frontier,
+               int first, int end, const finished_rows& handed)
+{
+    if (first >= end) return;
+    if (v.layout != map_layout::equatorial && v.pole_mark && map.width >= 3)
+        mark_pole_in(map, first, end);
+    rows_filled(
+        frontier, first, end, [](int, const row_kept&) {}, handed);
+}
+
+template <class Sampler, class Sample>
+void project(const frame_map_params& v, const Sampler& sample, rgba_raster<Sample>& map,
+             int threads, const finished_rows& handed)
+{
+    const unsigned char none[3] = {0, 0, 0};
+    row_frontier frontier(map.height, none);
     if (v.layout == map_layout::equatorial) {
-        const equatorial_grid g = make_equatorial_grid(v.cm, v.b0, v.delta, v.gpp, width, height);
-        parallel_rows(height, default_band_rows, threads, [&](int first, int last) {
+        const equatorial_grid g =
+            make_equatorial_grid(v.cm, v.b0, v.delta, v.gpp, map.width, map.height);
+        parallel_rows(map.height, default_band_rows, threads, [&](int first, int last) {
             equatorial_rows(v, g, sample, map, first, last);
+            rows_done(v, map, frontier, first, last, handed);
         });
     } else {
         const polar_map_params pv = {v.layout == map_layout::north ? 1 : -1,
@@ -101,11 +125,24 @@ rgba_map project(const frame_map_params& v, const Sampler& sample, int depth, in
                                      v.disk.rp};
         polar_setup s = make_polar_setup(pv);
         s.disk = v.disk;
-        // Bands of rings, each ring two rows of the map.
-        parallel_rows(width / 2 + 1, default_band_rows / 2, threads,
-                      [&](int first, int last) { polar_rows(v, s, sample, map, first, last); });
-        if (v.pole_mark && width >= 3) mark_pole(map);
+        // Bands of rings, each ring two rows of the map: rows c - last + 1
+        // ... c - first above the pole, c + first ... c + last - 1 below.
+        const int size = map.width, c = size / 2;
+        parallel_rows(size / 2 + 1, default_band_rows / 2, threads, [&](int first, int last) {
+            polar_rows(v, s, sample, map, first, last);
+            rows_done(v, map, frontier, std::max(0, c - last + 1), c - first + 1, handed);
+            rows_done(v, map, frontier, c + first + (first == 0 ? 1 : 0), std::min(size, c + last),
+                      handed);
+        });
     }
+}
+
+template <class Sample, class Source>
+rgba_raster<Sample> projected(const frame_map_params& v, const Source& source, int depth, int width,
+                              int height, int threads)
+{
+    rgba_raster<Sample> map;
+    if (make_rgba_raster(width, height, depth, map)) project_frame(v, source, map, threads);
     return map;
 }
 
@@ -124,25 +161,33 @@ void frame_map_size(const frame_map_params& v, double min_lat, int& width, int& 
 rgba_map project_frame16(const frame_map_params& v, const frame& f, int width, int height,
                          int threads)
 {
-    return project(v, sampler16{f}, 16, width, height, threads);
+    return projected<uint16_t>(v, f, 16, width, height, threads);
 }
 
-rgba_map project_frame8(const frame_map_params& v, const rgb_image& img, int width, int height,
-                        int threads)
+rgba8_map project_frame8(const frame_map_params& v, const rgb_image& img, int width, int height,
+                         int threads)
 {
-    return project(v, sampler8{img}, 8, width, height, threads);
+    return projected<uint8_t>(v, img, 8, width, height, threads);
 }
 
-void mark_pole(rgba_map& map)
+void project_frame(const frame_map_params& v, const frame& f, rgba_map& map, int threads,
+                   const finished_rows& handed)
 {
-    const int c = map.width / 2;
-    const uint16_t full = map.depth == 16 ? 65535 : 255;
-    for (const auto& d : pole_mark_offsets) {
-        uint16_t* px =
-            map.samples.data() + (static_cast<size_t>(c + d[0]) * map.width + c + d[1]) * 4;
-        px[0] = 0;
-        px[1] = full;
-        px[2] = 0;
-        px[3] = full;
-    }
+    project(v, sampler16{f}, map, threads, handed);
+}
+
+void project_frame(const frame_map_params& v, const rgb_image& img, rgba8_map& map, int threads,
+                   const finished_rows& handed)
+{
+    project(v, sampler8{img}, map, threads, handed);
+}
+
+void mark_pole_rows(rgba_map& map, int first, int end)
+{
+    mark_pole_in(map, first, end);
+}
+
+void mark_pole_rows(rgba8_map& map, int first, int end)
+{
+    mark_pole_in(map, first, end);
 }

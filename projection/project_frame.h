@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "kept_sample.h"
 #include "map_layout.h"
 #include "orthographic.h"
 #include "raster_memory.h"
@@ -35,10 +36,21 @@ void frame_map_size(const frame_map_params& v, double min_lat, int& width, int& 
 rgba_map project_frame16(const frame_map_params& v, const frame& f, int width, int height,
                          int threads);
 
-// The green cross on the pole of a polar map (at least 3 x 3), opaque.
-void mark_pole(rgba_map& map);
-
 // 8-bit map of the classic 8-bit store: where both hold data, the same
 // samples as the classic projection's map.
-rgba_map project_frame8(const frame_map_params& v, const rgb_image& img, int width, int height,
-                        int threads);
+rgba8_map project_frame8(const frame_map_params& v, const rgb_image& img, int width, int height,
+                         int threads);
+
+// The same into `map`, made by make_rgba_raster at the map's size and depth
+// (16 from the frame, 8 from the store), without data. `handed`, when given,
+// is called with each run of rows once final, in order from the top, while
+// later rows are still being filled.
+void project_frame(const frame_map_params& v, const frame& f, rgba_map& map, int threads,
+                   const finished_rows& handed = {});
+void project_frame(const frame_map_params& v, const rgb_image& img, rgba8_map& map, int threads,
+                   const finished_rows& handed = {});
+
+// The green cross on the pole of a polar map (at least 3 x 3), opaque, where
+// it falls in rows [first, end).
+void mark_pole_rows(rgba_map& map, int first, int end);
+void mark_pole_rows(rgba8_map& map, int first, int end);

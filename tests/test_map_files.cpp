@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fits_write.h"
@@ -138,6 +139,88 @@ TEST(MapFiles, RunIdChangesWithAnySampleOrTheRecordAndNotWithTheThreads)
         changed[k] ^= 1;
         EXPECT_NE(run_id_of(record, {w, h, 16, 4, changed.data()}, 3), id) << "sample " << k;
     }
+}
+
+// A map filled while it is written, its samples as bytes and its rows
+// handed in uneven runs: the same files, byte for byte, as the map written
+// whole from 16-bit values, the same id in the record, into a regular file,
+// over an older map, and into a pipe (which can't take the id afterwards). A
+// fill that finds the map without data leaves no file and the old ones as
+// they were.
+TEST(MapFiles, MapWrittenWhileFilledIsTheMapWrittenWhole)
+{
+    const std::string dir = make_temp_dir();
+    const int w = 300, h = 170;
+    const std::vector<uint16_t> samples = rgba_samples(w, h, 8);
+    const std::vector<uint8_t> bytes(samples.begin(), samples.end());
+    const json_members base = metadata_members(equatorial_record(1.2, w, h, 8));
+    const int runs[] = {1, 2, 30, 37, 60};  // row counts of the runs handed; the rest not
+    for (const map_file_format format : {map_file_format::ppm, map_file_format::png}) {
+        const std::string ext = format == map_file_format::ppm ? ".ppm" : ".png";
+        const std::string whole_path = dir + "/whole" + ext, filled_path = dir + "/filled" + ext;
+        json_members whole = base, filled = base;
+        std::string message;
+        ASSERT_TRUE(
+            write_map_files(whole_path, format, {w, h, 8, 4, samples.data()}, whole, 3, message));
+        std::vector<uint8_t> raster(bytes.size(), 0);
+        const map_fill fill = [&](const map_rows_handed& handed) {
+            int row = 0;
+            for (const int n : runs) {
+                std::copy(bytes.begin() + static_cast<size_t>(row) * w * 4,
+                          bytes.begin() + static_cast<size_t>(row + n) * w * 4,
+                          raster.begin() + static_cast<size_t>(row) * w * 4);
+                if (handed) handed(row, row + n);
+                row += n;
+            }
+            std::copy(bytes.begin() + static_cast<size_t>(row) * w * 4, bytes.end(),
+                      raster.begin() + static_cast<size_t>(row) * w * 4);
+            return true;
+        };
+        for (int pass = 0; pass < 2; pass++) {  // a new map, then over it
+            filled = base;
+            std::fill(raster.begin(), raster.end(), 0);
+            ASSERT_TRUE(write_map_files_as_filled(filled_path, format,
+                                                  {w, h, 8, 4, nullptr, raster.data()}, fill,
+                                                  filled, 2, message))
+                << message;
+            EXPECT_EQ(filled.back(), whole.back()) << ext;
+            EXPECT_TRUE(read_file(filled_path) == read_file(whole_path)) << ext;
+            EXPECT_EQ(read_file(filled_path + ".json"), read_file(whole_path + ".json")) << ext;
+        }
+
+        // No data: nothing is written, the old files stay.
+        filled = base;
+        const std::string before = read_file(filled_path);
+        ASSERT_FALSE(write_map_files_as_filled(
+            filled_path, format, {w, h, 8, 4, nullptr, raster.data()},
+            [](const map_rows_handed&) { return false; }, filled, 2, message));
+        EXPECT_EQ(message, "");
+        EXPECT_TRUE(read_file(filled_path) == before);
+    }
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 8u);  // the temporaries are gone
+
+    // Into a pipe.
+    const std::string fifo = dir + "/pipe.ppm";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = read_file(fifo); });
+    json_members record = base;
+    std::vector<uint8_t> raster(bytes.size(), 0);
+    std::string message;
+    const bool ok = write_map_files_as_filled(
+        fifo, map_file_format::ppm, {w, h, 8, 4, nullptr, raster.data()},
+        [&](const map_rows_handed& handed) {
+            EXPECT_FALSE(handed);
+            std::copy(bytes.begin(), bytes.end(), raster.begin());
+            return true;
+        },
+        record, 2, message);
+    reader.join();
+    ASSERT_TRUE(ok) << message;
+    EXPECT_TRUE(piped == read_file(dir + "/whole.ppm"));
+    EXPECT_EQ(read_file(fifo + ".json"), read_file(dir + "/whole.ppm.json"));
 }
 
 // A sidecar of another run (a kill between the renames, two runs on one

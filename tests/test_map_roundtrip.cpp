@@ -231,7 +231,10 @@ rgba_map true_map(const roundtrip_case& c, const frame& sky)
     rgb_image store = make_rgb_image(sky.width, sky.height);
     for (size_t i = 0; i < sky.rgb.size(); i++)
         rgb_raster(store)[i] = static_cast<unsigned char>(sky.rgb[i] / 257);
-    return project_frame8(v, store, w, h, 2);
+    const rgba8_map m8 = project_frame8(v, store, w, h, 2);
+    rgba_map map{m8.width, m8.height, 8, {}};
+    map.samples.assign(m8.samples.begin(), m8.samples.end());
+    return map;
 }
 
 struct quality {

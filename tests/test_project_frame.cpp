@@ -8,6 +8,8 @@
 #include "angles.h"
 #include "frame.h"
 #include "frame_sample.h"
+#include "navigation.h"
+#include "project_body_map.h"
 #include "project_frame.h"
 #include "render.h"
 #include "view_direction.h"
@@ -135,7 +137,7 @@ TEST(FrameMap, EightBitStoreAndPoleMark)
     int w = 0, h = 0;
     frame_map_size(v, 30, w, h);
     EXPECT_EQ(w, 240);
-    const rgba_map m8 = project_frame8(v, store, w, h, 2);
+    const rgba8_map m8 = project_frame8(v, store, w, h, 2);
     const rgba_map m16 = project_frame16(v, s.f, w, h, 2);
     const size_t pole = (static_cast<size_t>(w / 2) * w + w / 2) * 4;
     EXPECT_EQ(std::vector<uint16_t>(m8.samples.begin() + pole, m8.samples.begin() + pole + 4),
@@ -153,6 +155,68 @@ TEST(FrameMap, EightBitStoreAndPoleMark)
         compared++;
     }
     EXPECT_GT(compared, 10000);
+}
+
+// A map filled while its rows are handed on (to be written as they come):
+// every row handed once, in runs that follow on from the top, each already
+// as the finished map holds it (the pole mark included), and the map the
+// same as filled without handing, on the classic sphere and on the spheroid.
+TEST(FrameMap, RowsHandedInOrderAreFinal)
+{
+    const scene_frame s = sunlit_disk(160.5);
+    rgb_image store = make_rgb_image(s.f.width, s.f.height);
+    for (size_t i = 0; i < s.f.rgb.size(); i++)
+        rgb_raster(store)[i] = static_cast<unsigned char>(s.f.rgb[i] / 257);
+    observation g;
+    g.cm = s.scene.cm_deg;
+    g.b0 = s.scene.b0_deg;
+    g.pa = s.scene.posangle_deg;
+    const frame_disk disk{s.scene.xc, s.scene.yc, s.scene.ra, s.scene.rp * 0.95};
+    const map_layout layouts[] = {map_layout::equatorial, map_layout::north, map_layout::south};
+    for (const bool body : {false, true}) {
+        for (const map_layout layout : layouts) {
+            frame_map_params v = view_of(s.scene, layout, 0.75);
+            v.pole_mark = true;
+            body_map_setup b;
+            b.grid = make_map_grid(layout, 0.75, 20);
+            b.nav = make_navigation(disk, g, planet_body("jupiter", disk, g.b0));
+            b.pole_mark = true;
+            int w = 0, h = 0;
+            frame_map_size(v, 20, w, h);
+            if (body) w = b.grid.width, h = b.grid.height;
+            const rgba8_map whole =
+                body ? project_body8(b, store, 3) : project_frame8(v, store, w, h, 3);
+            for (const int threads : {1, 4}) {
+                rgba8_map map;
+                ASSERT_TRUE(make_rgba_raster(w, h, 8, map));
+                std::vector<uint8_t> seen;
+                int next = 0;
+                const finished_rows handed = [&](int first, int end) {
+                    EXPECT_EQ(first, next);
+                    EXPECT_LT(first, end);
+                    next = end;
+                    seen.insert(seen.end(),
+                                map.samples.begin() + static_cast<size_t>(first) * w * 4,
+                                map.samples.begin() + static_cast<size_t>(end) * w * 4);
+                };
+                if (body)
+                    project_body(b, store, map, threads, handed);
+                else
+                    project_frame(v, store, map, threads, handed);
+                const std::string name = std::string(body ? "spheroid " : "sphere ") +
+                                         layout_name(layout) + ", " + std::to_string(threads) +
+                                         " threads";
+                EXPECT_EQ(next, h) << name;
+                EXPECT_TRUE(seen == std::vector<uint8_t>(map.samples.begin(), map.samples.end()))
+                    << name;
+                EXPECT_TRUE(map.samples == whole.samples) << name;
+                const size_t pole = (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+                if (layout != map_layout::equatorial) {
+                    EXPECT_EQ(map.samples[pole + 1], 255) << name;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <numbers>
 #include <string>
 #include <thread>
-#include <utility>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "angles.h"
 #include "clipped_disk.h"
 #include "find_disk.h"
 #include "frame.h"
 #include "frame_law_fit.h"
+#include "frame_source.h"
 #include "frame_orientation.h"
 #include "json_text.h"
 #include "limb_blur.h"
@@ -22,7 +25,6 @@
 #include "map_options.h"
 #include "project_body_map.h"
 #include "project_frame.h"
-#include "read_image.h"
 #include "read_map_image.h"
 #include "replace_file.h"
 #include "resolve_observation.h"
@@ -84,7 +86,8 @@ bool finished_map(const std::string& path, json_members& record)
 }
 
 // Whether any pixel of the map holds data (alpha above 0).
-bool holds_data(const rgba_map& map)
+template <class Sample>
+bool holds_data(const rgba_raster<Sample>& map)
 {
     const size_t n = static_cast<size_t>(map.width) * static_cast<size_t>(map.height);
     for (size_t p = 0; p < n; p++)
@@ -174,18 +177,6 @@ bool check_frame_orientation(run_context& ctx, const frame& f, const observation
     warn(ctx, "Warning: " + std::string(line) + "; mapped as given (--no-orientation-check).");
     return true;
 }
-// An RGB raster mirrored left-right, in place: as the sky looks.
-template <class Sample>
-void mirror(Sample* raster, int width, int height)
-{
-    const size_t w = static_cast<size_t>(width);
-    for (int y = 0; y < height; y++) {
-        Sample* row = raster + static_cast<size_t>(y) * w * 3;
-        for (size_t a = 0, b = w - 1; a < b; a++, b--)
-            for (int c = 0; c < 3; c++) std::swap(row[a * 3 + c], row[b * 3 + c]);
-    }
-}
-
 // About one map pixel a frame pixel at the disk centre, 360/GPP and 180/GPP
 // whole numbers.
 double default_gpp(double ra)
@@ -330,9 +321,16 @@ int run(run_context& ctx)
         }
     }
 
-    frame f;
-    if (!read_frame(opt.imgfile.c_str(), f, message)) return fail(ctx, message);
-    if (opt.frame.flip) mirror(f.rgb.data(), f.width, f.height);
+    int threads = opt.threads;
+    if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (threads < 1) threads = 1;
+    // The frame decoded once: the fit, the checks, the photometry and the
+    // 16-bit maps read it at full precision, the 8-bit maps the classic
+    // store made of it.
+    frame_source src;
+    if (!read_frame_source(opt.imgfile.c_str(), opt.frame.flip, src, message))
+        return fail(ctx, message);
+    const frame& f = full_frame(src, threads);
     const int frame_width = f.width, frame_height = f.height;
 
     observation g;
@@ -385,9 +383,6 @@ int run(run_context& ctx)
                              ".\n");
 
     const int depth = opt.format == map_format::ppm ? 8 : opt.depth ? opt.depth : f.depth;
-    int threads = opt.threads;
-    if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-    if (threads < 1) threads = 1;
     map_photometry photometry;
     if (!choose_photometry(opt, g, f, disk, threads, photometry, message))
         return fail(ctx, message);
@@ -416,34 +411,55 @@ int run(run_context& ctx)
         setup.law = photometry.law;
         setup.pole_mark = opt.pole_mark;
     }
-    rgba_map map;
-    if (minnaert) {
-        map = project_body_law(setup, f, depth, threads);
-    } else if (depth == 16) {
-        map = classic ? project_frame16(view, f, width, height, threads)
-                      : project_body16(setup, f, threads);
-    } else {
-        // The classic 8-bit store, as velmora reads the same file; the map
-        // is made of it alone.
-        f = frame{};
-        rgb_image store;
-        if (!read_rgb8(opt.imgfile.c_str(), store, message)) return fail(ctx, message);
-        if (opt.frame.flip) mirror(rgb_raster(store), store.width, store.height);
-        map = classic ? project_frame8(view, store, width, height, threads)
-                      : project_body8(setup, store, threads);
-    }
-    if (map.width == 0) return fail(ctx, "Memory allocation failed.\n");
-    if (!holds_data(map))
-        return fail(ctx, no_data_message(opt, frame_width, frame_height, disk.disk));
-    f = frame{};  // what is written from here on is in the map: the frame's memory goes back
+#ifdef __GLIBC__
+    malloc_trim(0);  // the fit's working memory back before the store and the map are made
+#endif
 
     json_members members = metadata_members(
         record_of(opt, g, disk, body, photometry.record, seeing, gpp, width, height, depth));
-    const map_pixels pixels{map.width, map.height, map.depth, 4, map.samples.data()};
     const map_file_format format =
         opt.format == map_format::png ? map_file_format::png : map_file_format::ppm;
-    if (!write_map_files(opt.mapfile, format, pixels, members, threads, message))
-        return fail(ctx, message);
+    // The map is filled while it is written (a PPM's rows go out as they
+    // are final); the frame's memory goes back once the map holds it all.
+    bool written = false;
+    if (depth == 16) {
+        rgba_map map;
+        if (!make_rgba_raster(width, height, 16, map)) return fail(ctx, memory_failed_line);
+        written = write_map_files_as_filled(
+            opt.mapfile, format, {width, height, 16, 4, map.samples.data()},
+            [&](const map_rows_handed& handed) {
+                if (classic)
+                    project_frame(view, f, map, threads, handed);
+                else
+                    project_body(setup, f, map, threads, handed);
+                release_samples(src);
+                return holds_data(map);
+            },
+            members, threads, message);
+    } else {
+        rgba8_map map;
+        if (!make_rgba_raster(width, height, 8, map)) return fail(ctx, memory_failed_line);
+        // The classic 8-bit store, as velmora reads the same file; the map
+        // is made of it alone. Minnaert's law reads the frame.
+        const rgb_image& store = minnaert ? src.store : store8(src, threads);
+        written = write_map_files_as_filled(
+            opt.mapfile, format, {width, height, 8, 4, nullptr, map.samples.data()},
+            [&](const map_rows_handed& handed) {
+                if (minnaert)
+                    project_body(setup, f, map, threads, handed);
+                else if (classic)
+                    project_frame(view, store, map, threads, handed);
+                else
+                    project_body(setup, store, map, threads, handed);
+                release_samples(src);
+                return holds_data(map);
+            },
+            members, threads, message);
+    }
+    if (!written)
+        return fail(ctx, message.empty()
+                             ? no_data_message(opt, frame_width, frame_height, disk.disk)
+                             : message);
 
     if (opt.json) {
         members.emplace(members.begin(), "status", json_string("ok"));
