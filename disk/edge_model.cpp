@@ -120,10 +120,18 @@ model_set models_for(const fit_data& d, const unknowns& u, const std::array<doub
         m.law.push_back(blurred_law(law, {}, s[p_blur], d.radius, x_lo, x_hi, d.cell));
         return m;
     }
+    // Sectors as far from the Sun on either side of it see the same law: one template each.
+    std::vector<double> towards;
     for (std::size_t k = 0; k < d.index.size(); ++k) {
-        m.of[k] = static_cast<int>(k);
-        const sun_side sun = {d.sectors[d.index[k]].toward, s[p_phase]};
-        m.law.push_back(blurred_law(law, sun, s[p_blur], d.radius, x_lo, x_hi, d.cell));
+        const double t = d.sectors[d.index[k]].toward;
+        std::size_t i = 0;
+        while (i < towards.size() && std::fabs(towards[i] - t) > 1e-3) ++i;
+        if (i == towards.size()) {
+            towards.push_back(t);
+            m.law.push_back(
+                blurred_law(law, {t, s[p_phase]}, s[p_blur], d.radius, x_lo, x_hi, d.cell));
+        }
+        m.of[k] = static_cast<int>(i);
     }
     return m;
 }
@@ -487,13 +495,14 @@ edge_model fit_edge_model(const std::vector<sector_profile>& sectors, double blu
     // The disk either hides the sky's light (a sky behind the planet, as rendered scenes and
     // the dark strip past a terminator have it) or lets it through (light scattered in front
     // of the planet, a camera's offset). Only a dark limb on a bright sky tells the two apart,
-    // by the tail of the edge outside the limb; elsewhere they fit alike.
+    // by the tail of the edge outside the limb.
     fit_data d = all;
     unknowns u = start_of(d, blur_start, phase, 1);
     fit_from(d, u);
     bool bright_sky = false;
     for (int i : all.index) bright_sky = bright_sky || sectors[i].sky > 0;
-    if (bright_sky) {
+    // A limb little darkened fits either way alike: only a darkened one is fitted again.
+    if (bright_sky && u.s[p_e] >= 0.3) {
         fit_data d0 = all;
         unknowns u0 = start_of(d0, blur_start, phase, 0);
         fit_from(d0, u0);

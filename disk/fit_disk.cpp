@@ -203,10 +203,15 @@ chosen_fit fit_model(const std::vector<point2>& pts, ellipse start, const fit_op
         s.pa = pa;
         oval = fit_outline(pts, s, outline_model::fixed_pa, reach);
     } else {
-        const ellipse s = circle.ok ? circle.e : round;
+        // An oblate start (the first look's outline) is closer than the circle.
+        const ellipse s = start.ra != start.rp ? start : circle.ok ? circle.e : round;
         oval = fit_turning(pts, s, outline_model::free, 1, reach);
     }
-    if (oval.ok && significantly_oblate(oval, width) && centrally_symmetric(pts, oval, width)) {
+    // No planet is flattened by more than a tenth; a flatter outline (a ring system's, a bar)
+    // is no disk.
+    const bool planet_like =
+        oval.ok && std::min(oval.e.ra, oval.e.rp) > 0.8 * std::max(oval.e.ra, oval.e.rp);
+    if (planet_like && significantly_oblate(oval, width) && centrally_symmetric(pts, oval, width)) {
         c.fit = oval;
         c.pa_fitted = !o.pa_given;
         return c;
@@ -327,9 +332,7 @@ fit_status outline_checks(const chosen_fit& c, const std::vector<point2>& pts, c
     // A short arc (a thin crescent) leaves the centre uncertain, and in the blur its edge
     // lies elsewhere than on a full limb: no fit rather than a wrong one.
     if (fit.centre_sigma > 0.08) return fit_status::too_little_limb;
-    // Most points off the outline: not a disk. A clean frame's markings on the limb (a
-    // polar cap, Mars's dark regions) leave over half of them outside its narrow clipping.
-    if (fit.used < 0.4 * static_cast<double>(pts.size())) return fit_status::not_a_disk;
+    if (fit.used < 0.5 * static_cast<double>(pts.size())) return fit_status::not_a_disk;
     return fit_status::ok;
 }
 
@@ -409,7 +412,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     const double r1 = std::max(fit1.fit.e.ra, fit1.fit.e.rp);
     plan.rays = std::clamp(static_cast<int>(2 * pi * r1), 720, 2048);
     plan.limb_width = width1;
-    plan.across = 1 + 2 * std::clamp(static_cast<int>(pi * r1 / plan.rays), 0, 4);
+    plan.across = 1 + 2 * std::clamp(static_cast<int>(pi * r1 / plan.rays), 0, 2);
     plan.keep_profiles = true;
     std::vector<limb_point> seen = unskipped(find_limb_points(f, sky, plan), o);
     std::erase_if(seen, [&](const limb_point& p) {
@@ -458,8 +461,12 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
         const outline_fit free = fit_turning(second_p, fit2.fit.e, outline_model::free, 1, reach);
         const bool nearly_round =
             free.ok && std::min(free.e.ra, free.e.rp) > 0.99 * std::max(free.e.ra, free.e.rp);
+        // At most a point a half degree: the halves' medians need no more.
+        std::vector<point2> sample;
+        const std::size_t every = std::max<std::size_t>(1, clear.size() / 720);
+        for (std::size_t i = 0; i < clear.size(); i += every) sample.push_back(clear[i].p);
         const outline_phase shown =
-            phase_in_outline(positions(clear), nearly_round ? free : fit2.fit, width1, 0.4 * r2);
+            phase_in_outline(sample, nearly_round ? free : fit2.fit, width1, 0.4 * r2);
         std::vector<double> angles;
         for (const limb_point& p : seen) angles.push_back(p.angle);
         const sun_direction missing =

@@ -124,7 +124,7 @@ void clipped_plane(const std::vector<sky_sample>& s, const std::vector<char>& al
 {
     const double floor_noise = 0.3 * 257;
     std::vector<char> use(s.size());
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 4; ++round) {
         for (std::size_t i = 0; i < s.size(); ++i)
             use[i] = allowed[i] && std::fabs(s[i].v - sky_at(m, s[i].x, s[i].y)) <= 3.0 * sigma;
         if (!fit_plane(s, use, m)) break;
@@ -172,9 +172,9 @@ double faded_width(const std::vector<sky_sample>& s, const std::vector<char>& us
 
 sky_model sky_around(const frame& f, const ellipse& disk, double margin, const sky_model& first)
 {
-    // The pixels outside the grown outline on a grid of at most about 250000 points.
+    // The pixels outside the grown outline on a grid of at most about 40000 points.
     const double pixels = static_cast<double>(f.width) * f.height;
-    const int step = std::max(1, static_cast<int>(std::sqrt(pixels / 250000.0)));
+    const int step = std::max(1, static_cast<int>(std::sqrt(pixels / 40000.0)));
     ellipse grown = disk;
     grown.ra += margin;
     grown.rp += margin;
