@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 
 #include "parallel_rows.h"
 
@@ -11,6 +12,13 @@ namespace
 
 // Samples within half an 8-bit step of full scale are taken as clipped.
 constexpr int saturated = 65535 - 128;
+// As the navigation's latitudes: radians per degree.
+constexpr double deg = std::numbers::pi / 180;
+// The lit area is counted on a grid of at most about this many pixels.
+constexpr double area_grid_pixels = 65536;
+// What the bound on the cosines below keeps in hand for the rounding of the
+// navigation's own arithmetic.
+constexpr double bound_slack = 1e-6;
 
 struct box {
     int x0 = 0, y0 = 0, width = 0, height = 0;
@@ -47,6 +55,57 @@ bool open_and_lit(const frame_navigation& n, double x, double y)
     return n.body.ring_outer > 0 ? !rings_hide(n, p) : true;
 }
 
+// Whether every point within `reach` (unit-sphere lengths) of a point seen
+// at cosines mu and mu0 lies on the lit globe, without looking. The
+// spheroid is the unit sphere squeezed along its axis by q: on the sphere
+// its cosines are at least q times the spheroid's, and a frame distance
+// grows by at most 1 / q. On the unit sphere seen from afar, both cosines
+// change by at most 1 / w over a unit of distance on the frame (w the
+// emission cosine), so that w^2 falls by at most 2 a unit and mu0 by at
+// most w - sqrt(w^2 - 2 d) over a distance d.
+bool lit_all_around(double mu, double mu0, bool sun_known, double q, double reach)
+{
+    const double w = q * mu, left = w * w - 2 * reach;
+    if (!(left > bound_slack)) return false;
+    return !sun_known || q * mu0 - (w - std::sqrt(left)) > bound_slack;
+}
+
+// The pixels of some rows of the box, each looked at once when first asked
+// about: open and lit, or not (the frame beyond the box is not).
+struct open_rows {
+    const frame_navigation& n;
+    const box& b;
+    int first = 0, rows = 0;     // box rows first ... first + rows - 1
+    std::vector<uint8_t> state;  // 0 not looked at, 1 dark, 2 open
+
+    bool dark(int i, int j)
+    {
+        if (i < 0 || i >= b.height || j < 0 || j >= b.width) return true;
+        if (state.empty()) state.assign(static_cast<size_t>(rows) * b.width, 0);
+        uint8_t& s = state[static_cast<size_t>(i - first) * b.width + j];
+        if (s == 0) s = open_and_lit(n, b.x0 + static_cast<double>(j), b.y0 + i) ? 2 : 1;
+        return s == 1;
+    }
+};
+
+// The lit area of the box, counted on a grid coarse enough that a large
+// disk costs little, each grid point standing for its cell.
+long long lit_area(const frame_navigation& n, const box& b, int threads)
+{
+    const double pixels = static_cast<double>(b.width) * b.height;
+    const int step = std::max(1, static_cast<int>(std::sqrt(pixels / area_grid_pixels)));
+    const int rows = (b.height + step - 1) / step;
+    std::atomic<long long> lit{0};
+    parallel_rows(rows, default_band_rows, threads, [&](int first, int end) {
+        long long count = 0;
+        for (int r = first; r < end; r++)
+            for (int j = 0; j < b.width; j += step)
+                count += open_and_lit(n, b.x0 + static_cast<double>(j), b.y0 + r * step);
+        lit += count;
+    });
+    return lit * step * step;
+}
+
 }  // namespace
 
 disk_samples collect_disk_samples(const frame& f, const frame_navigation& n, const channel_sky& sky,
@@ -55,59 +114,16 @@ disk_samples collect_disk_samples(const frame& f, const frame_navigation& n, con
     disk_samples out;
     const box b = disk_box(f, n, rules.margin);
     if (b.width < 1 || b.height < 1) return out;
-    const size_t w = static_cast<size_t>(b.width);
-    // What is not lit open disk (the frame beyond the box counts as such):
-    // along each row, the distance to the nearest such pixel, capped just
-    // beyond the margin.
-    const int reach = static_cast<int>(std::floor(rules.margin));
-    const int cap = std::min(250, reach + 1);
-    std::vector<uint8_t> along(w * b.height, 0);
-    std::atomic<long long> lit{0};
-    parallel_rows(b.height, default_band_rows, rules.threads, [&](int first, int end) {
-        long long count = 0;
-        std::vector<uint8_t> open(w);
-        for (int i = first; i < end; i++) {
-            for (size_t j = 0; j < w; j++) {
-                open[j] = open_and_lit(n, b.x0 + static_cast<double>(j), b.y0 + i);
-                count += open[j];
-            }
-            uint8_t* row = along.data() + static_cast<size_t>(i) * w;
-            int d = 0;  // the box's edge is dark
-            for (size_t j = 0; j < w; j++) {
-                d = open[j] ? std::min(cap, d + 1) : 0;
-                row[j] = static_cast<uint8_t>(d);
-            }
-            d = 0;
-            for (size_t j = w; j-- > 0;) {
-                d = open[j] ? std::min(cap, d + 1) : 0;
-                row[j] = std::min(row[j], static_cast<uint8_t>(d));
-            }
-        }
-        lit += count;
-    });
-    out.lit_pixels = lit;
-    const double m2 = rules.margin * rules.margin;
-    // Whether the pixel lies farther than the margin from every dark pixel:
-    // the nearest in each row within reach, rows beyond the box dark.
-    auto clear = [&](int i, size_t j) {
-        for (int dy = -reach; dy <= reach; dy++) {
-            const int r = i + dy;
-            const double dd = static_cast<double>(dy) * dy;
-            if (r < 0 || r >= b.height) {
-                if (dd <= m2) return false;
-                continue;
-            }
-            // The row's distance counts pixels to the dark one: h = 1 next to it.
-            const double h = along[static_cast<size_t>(r) * w + j];
-            if (h < cap && h * h + dd <= m2) return false;
-        }
-        return true;
-    };
+    out.lit_pixels = lit_area(n, b, rules.threads);
+    out.stride = std::max(1, static_cast<int>(std::ceil(std::sqrt(
+                                 static_cast<double>(out.lit_pixels) /
+                                 static_cast<double>(std::max<long long>(1, rules.max_samples))))));
 
-    const double area = static_cast<double>(out.lit_pixels);
-    out.stride = std::max(
-        1,
-        static_cast<int>(std::ceil(std::sqrt(area / std::max<long long>(1, rules.max_samples)))));
+    const int reach = static_cast<int>(std::floor(rules.margin));
+    const double m2 = rules.margin * rules.margin;
+    // The margin in lengths of the unit sphere the navigation stands on.
+    const double sphere_margin = rules.margin / std::min(n.ra, n.y_scale) / n.q;
+    const bool rings = n.body.ring_outer > 0;
     // The rows of the stride's grid in bands; each band's samples in its own
     // list, joined in order, so that any number of threads gives the same.
     const int rows = (b.height + out.stride - 1) / out.stride;
@@ -115,18 +131,45 @@ disk_samples collect_disk_samples(const frame& f, const frame_navigation& n, con
     std::vector<disk_samples> bands(static_cast<size_t>(band_count(rows, band_rows)));
     parallel_rows(rows, band_rows, rules.threads, [&](int first, int end) {
         disk_samples& s = bands[static_cast<size_t>(first / band_rows)];
+        // The box rows the band's samples look at around them.
+        open_rows around{
+            n, b, first * out.stride - reach, (end - 1 - first) * out.stride + 2 * reach + 1, {}};
+        // Whether the pixel lies farther than the margin from every pixel
+        // that is not lit open disk, the frame beyond the box counting as such.
+        auto clear = [&](int i, int j) {
+            for (int dy = -reach; dy <= reach; dy++) {
+                const double dd = static_cast<double>(dy) * dy;
+                for (int dx = -reach; dx <= reach; dx++)
+                    if (static_cast<double>(dx) * dx + dd <= m2 && around.dark(i + dy, j + dx))
+                        return false;
+            }
+            return true;
+        };
         for (int r = first; r < end; r++) {
             const int i = r * out.stride;
-            for (size_t j = 0; j < w; j += static_cast<size_t>(out.stride)) {
-                if (!clear(i, j)) continue;
-                const int x = b.x0 + static_cast<int>(j), y = b.y0 + i;
-                surface_point p;
-                if (!frame_to_planet(n, x, y, p)) continue;
-                if (!(p.mu >= rules.floor && p.mu0 >= rules.floor)) continue;
+            for (int j = 0; j < b.width; j += out.stride) {
+                const int x = b.x0 + j, y = b.y0 + i;
+                double p[3], normal[3];
+                if (!frame_to_body(n, x, y, p, normal)) continue;
+                const double mu = normal[0] * n.ez[0] + normal[1] * n.ez[1] + normal[2] * n.ez[2];
+                const double mu0 =
+                    n.sun_known ? normal[0] * n.sun[0] + normal[1] * n.sun[1] + normal[2] * n.sun[2]
+                                : 1;
+                if (!(mu >= rules.floor && mu0 >= rules.floor)) continue;
+                const bool inside =
+                    j >= reach && j + reach < b.width && i >= reach && i + reach < b.height;
+                if (!(inside && !rings &&
+                      lit_all_around(mu, mu0, n.sun_known, n.q, sphere_margin)) &&
+                    !clear(i, j))
+                    continue;
                 const uint16_t* v = f.rgb.data() + (static_cast<size_t>(y) * f.width + x) * 3;
-                s.x.push_back(static_cast<float>(std::log(p.mu0 * p.mu)));
-                s.ln_mu.push_back(static_cast<float>(std::log(p.mu)));
-                s.lat.push_back(static_cast<float>(p.lat));
+                s.x.push_back(static_cast<float>(std::log(mu0 * mu)));
+                s.ln_mu.push_back(static_cast<float>(std::log(mu)));
+                // Planetographic: the normal's elevation over the equator.
+                s.lat.push_back(static_cast<float>(
+                    std::atan2(normal[2],
+                               std::sqrt(normal[0] * normal[0] + normal[1] * normal[1])) /
+                    deg));
                 s.px.push_back(static_cast<float>(x));
                 s.py.push_back(static_cast<float>(y));
                 for (int c = 0; c < 3; c++) {

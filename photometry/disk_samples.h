@@ -28,7 +28,9 @@ struct disk_samples {
     // saturated or not above the sky.
     std::vector<float> value[3];
     int stride = 1;            // the grid the pixels were taken on
-    long long lit_pixels = 0;  // lit, open disk before the margins and floor
+    // Lit, open disk before the margins and the floor: counted on a grid of
+    // at most some 65000 points of the box around the disk.
+    long long lit_pixels = 0;
     size_t size() const { return x.size(); }
 };
 

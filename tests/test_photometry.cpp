@@ -134,7 +134,8 @@ TEST(PhotometricLaw, RequestsAsWritten)
 // The fit's pixels keep more than the margin from every pixel that is not
 // the lit, open globe (limb, terminator, a ring in front or its shadow, the
 // frame's border), and every pixel of the grid that does is taken: against
-// the brute-force distance over the frame.
+// the brute-force distance over the frame, on every pixel and on a coarser
+// grid (a disk with more pixels than the fit takes).
 TEST(DiskSamples, KeepTheirMarginAndMissNone)
 {
     observation o;
@@ -150,11 +151,6 @@ TEST(DiskSamples, KeepTheirMarginAndMissNone)
         f.width = 140;
         f.height = 88;  // the disk touches the bottom border
         f.rgb.assign(static_cast<size_t>(f.width) * f.height * 3, 30000);
-        sample_rules rules;
-        rules.margin = 3.5;
-        rules.floor = 0.2;
-        const disk_samples s = collect_disk_samples(f, n, estimate_channel_sky(f), rules);
-        ASSERT_EQ(s.stride, 1);
         std::vector<uint8_t> dark(static_cast<size_t>(f.width) * f.height);
         for (int y = 0; y < f.height; y++)
             for (int x = 0; x < f.width; x++) {
@@ -164,8 +160,8 @@ TEST(DiskSamples, KeepTheirMarginAndMissNone)
                 dark[static_cast<size_t>(y) * f.width + x] = !open;
             }
         auto clear_of_dark = [&](int x, int y) {
-            for (int v = -5; v < f.height + 5; v++)
-                for (int u = -5; u < f.width + 5; u++) {
+            for (int v = y - 4; v <= y + 4; v++)
+                for (int u = x - 4; u <= x + 4; u++) {
                     const bool out = u < 0 || v < 0 || u >= f.width || v >= f.height;
                     if (!out && !dark[static_cast<size_t>(v) * f.width + u]) continue;
                     if (double(u - x) * (u - x) + double(v - y) * (v - y) <= 3.5 * 3.5)
@@ -173,20 +169,39 @@ TEST(DiskSamples, KeepTheirMarginAndMissNone)
                 }
             return true;
         };
-        size_t expected = 0;
-        for (int y = 0; y < f.height; y++)
-            for (int x = 0; x < f.width; x++) {
-                surface_point p;
-                if (dark[static_cast<size_t>(y) * f.width + x] || !frame_to_planet(n, x, y, p) ||
-                    p.mu < 0.2 || p.mu0 < 0.2 || !clear_of_dark(x, y))
-                    continue;
-                expected++;
+        // Every pixel, and (some 3000 to 4000 pixels lit) every second or third.
+        for (const long long cap : {200000, 800}) {
+            sample_rules rules;
+            rules.margin = 3.5;
+            rules.floor = 0.2;
+            rules.max_samples = cap;
+            const disk_samples s = collect_disk_samples(f, n, estimate_channel_sky(f), rules);
+            const int stride = s.stride;
+            const std::string what = std::string(body.ring_outer > 0 ? "rings" : "no rings") +
+                                     ", stride " + std::to_string(stride);
+            ASSERT_EQ(stride > 1, cap < 1000) << what;
+            ASSERT_GT(s.size(), 0u) << what;
+            // The grid the samples lie on.
+            const int gx = static_cast<int>(s.px[0]) % stride,
+                      gy = static_cast<int>(s.py[0]) % stride;
+            size_t expected = 0;
+            for (int y = gy; y < f.height; y += stride)
+                for (int x = gx; x < f.width; x += stride) {
+                    surface_point p;
+                    if (dark[static_cast<size_t>(y) * f.width + x] ||
+                        !frame_to_planet(n, x, y, p) || p.mu < 0.2 || p.mu0 < 0.2 ||
+                        !clear_of_dark(x, y))
+                        continue;
+                    expected++;
+                }
+            EXPECT_EQ(s.size(), expected) << what;
+            EXPECT_GT(expected, 300u / (stride * stride)) << what;
+            for (size_t i = 0; i < s.size(); i++) {
+                const int x = static_cast<int>(s.px[i]), y = static_cast<int>(s.py[i]);
+                EXPECT_TRUE(x % stride == gx && y % stride == gy) << what << ": " << x << "," << y;
+                EXPECT_TRUE(clear_of_dark(x, y)) << what << ": " << x << "," << y;
             }
-        EXPECT_EQ(s.size(), expected) << (body.ring_outer > 0 ? "rings" : "no rings");
-        EXPECT_GT(expected, 300u);
-        for (size_t i = 0; i < s.size(); i++)
-            EXPECT_TRUE(clear_of_dark(static_cast<int>(s.px[i]), static_cast<int>(s.py[i])))
-                << s.px[i] << "," << s.py[i];
+        }
     }
 }
 
