@@ -7,6 +7,9 @@
 //                               one albedo a disk: the errors against the reported
 //                               uncertainty, at many geometries
 //   photometry_sweep night      the joint fit of six frames of a night per planet
+//   photometry_sweep samples    large disks (radius 700 and 1400 px) fitted on 200000
+//                               pixels down to 12500: what the cap on the pixels a fit
+//                               takes costs in k and in its uncertainty
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,14 +56,26 @@ spheroid::scene make_scene(const scene_case& c)
     return s;
 }
 
-frame_law_fit fit_case(const scene_case& c, const spheroid::scene& s)
+frame rendered_frame(const scene_case& c, const spheroid::scene& s)
 {
     spheroid::frame rendered = spheroid::render_frame(s);
     add_sky(rendered, 0.02);
+    return library_frame(rendered, c.depth);
+}
+
+frame_law_fit fit_case(const scene_case& c, const spheroid::scene& s, const frame& f,
+                       long long max_samples = law_fit_samples)
+{
     frame_law_rules r;
     r.banded = banded_planet(c.planet);
     r.threads = 8;
-    return fit_frame_law(library_frame(rendered, c.depth), scene_navigation(s, c.planet), r);
+    r.max_samples = max_samples;
+    return fit_frame_law(f, scene_navigation(s, c.planet), r);
+}
+
+frame_law_fit fit_case(const scene_case& c, const spheroid::scene& s)
+{
+    return fit_case(c, s, rendered_frame(c, s));
 }
 
 spheroid::texture procedural(spheroid::texture_kind kind)
@@ -236,6 +251,60 @@ void night_survey()
     }
 }
 
+// The same large frames fitted on fewer and fewer pixels: k and k_error
+// against the cap, beside the fit on 200000.
+void samples_survey()
+{
+    const spheroid::texture mars = image_texture(mars_albedo_map(0.5));
+    const spheroid::texture mercury = image_texture(mercury_albedo_map(0.5));
+    const spheroid::texture banded = procedural(spheroid::texture_kind::banded);
+    const spheroid::texture saturn = procedural(spheroid::texture_kind::saturn);
+    std::printf(
+        "| planet | radius | phase | pixels taken (cap) | k fitted - drawn (R G B) | k_error (R G "
+        "B) "
+        "|\n|---|---|---|---|---|---|\n");
+    double worst_shift = 0, worst_error_shift = 0;
+    for (const double scale : {1.0, 2.0}) {
+        const scene_case cases[] = {
+            {"jupiter", banded, {0.8, 0.8, 0.8}, 20, 2, 200, 1.5, 0.004, 700 * scale, 16},
+            {"jupiter", banded, {0.6, 0.8, 1.0}, 10, 0, 100, 2.5, 0.006, 700 * scale, 8},
+            {"jupiter", banded, {1.1, 1.1, 1.1}, 45, -3, 300, 1.0, 0.003, 700 * scale, 16},
+            {"saturn", saturn, {0.9, 0.9, 0.9}, 5, -20, 120, 1, 0.003, 500 * scale, 16},
+            {"mars", mars, {0.8, 0.8, 0.8}, 25, -20, 20, 1, 0.003, 600 * scale, 16},
+            {"mercury", mercury, {0.7, 0.7, 0.7}, 40, 2, 30, 1, 0.003, 600 * scale, 16},
+        };
+        for (const scene_case& c : cases) {
+            const spheroid::scene s = make_scene(c);
+            const frame f = rendered_frame(c, s);
+            frame_law_fit most;
+            for (const long long cap : {200000LL, 100000LL, 50000LL, 25000LL, 12500LL}) {
+                const frame_law_fit fit = fit_case(c, s, f, cap);
+                std::printf("| %s | %.0f | %.0f | %lld (%lld) |", c.planet.c_str(), c.radius,
+                            c.phase, fit.samples, cap);
+                if (fit.status != law_fit_status::ok) {
+                    std::printf(" refused: %s | |\n", fit.reason.c_str());
+                    continue;
+                }
+                if (cap == 200000) most = fit;
+                for (int ch = 0; ch < 3; ch++) std::printf(" %+.4f", fit.channel[ch].k - c.k[ch]);
+                std::printf(" |");
+                for (int ch = 0; ch < 3; ch++) {
+                    std::printf(" %.4f", fit.channel[ch].k_error);
+                    if (most.status != law_fit_status::ok || cap < 50000) continue;
+                    worst_shift =
+                        std::max(worst_shift, std::fabs(fit.channel[ch].k - most.channel[ch].k));
+                    worst_error_shift =
+                        std::max(worst_error_shift,
+                                 std::fabs(fit.channel[ch].k_error - most.channel[ch].k_error));
+                }
+                std::printf(" |\n");
+            }
+        }
+    }
+    std::printf("\nfrom 200000 pixels to 50000: k moves at most %.4f, k_error at most %.4f\n",
+                worst_shift, worst_error_shift);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -247,8 +316,10 @@ int main(int argc, char** argv)
         marked_survey(argc > 2);
     } else if (what == "night") {
         night_survey();
+    } else if (what == "samples") {
+        samples_survey();
     } else {
-        std::fprintf(stderr, "usage: photometry_sweep banded|marked|night\n");
+        std::fprintf(stderr, "usage: photometry_sweep banded|marked|night|samples\n");
         return 1;
     }
     return 0;

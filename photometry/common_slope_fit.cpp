@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -27,19 +28,34 @@ struct spread {
     double scale = 1;  // multiplies the noise
 };
 
+// The scratch lists reused from one round to the next, and the typical
+// noise of the observations that counted in the last one: it stays while
+// they do.
+struct spread_lists {
+    std::vector<double> residual, noise;
+    std::vector<char> counted;
+    double typical_noise = 0;
+};
+
 spread fit_spread(const slope_observations& o, const std::vector<double>& e,
-                  const std::vector<char>& counted)
+                  const std::vector<char>& counted, spread_lists& lists)
 {
-    std::vector<double> r, v;
-    r.reserve(e.size());
+    std::vector<double>& r = lists.residual;
+    r.clear();
     for (size_t i = 0; i < e.size(); i++)
-        if (counted[i]) {
-            r.push_back(std::fabs(e[i]));
-            if (!o.noise.empty()) v.push_back(o.noise[i]);
-        }
+        if (counted[i]) r.push_back(std::fabs(e[i]));
     const double mad = 1.4826 * median_of(r);
     const double total = mad * mad;
-    const double noise = median_of(v);
+    if (counted != lists.counted) {
+        std::vector<double>& v = lists.noise;
+        v.clear();
+        if (!o.noise.empty())
+            for (size_t i = 0; i < e.size(); i++)
+                if (counted[i]) v.push_back(o.noise[i]);
+        lists.typical_noise = median_of(v);
+        lists.counted = counted;
+    }
+    const double noise = lists.typical_noise;
     spread s;
     if (total > 2 * noise) {
         s.extra = total - noise;
@@ -127,11 +143,17 @@ double field_variance(const slope_observations& o, const std::vector<double>& w,
                             rw[b] / ww[b]});
     if (used.size() < 2) return 0;
     const int bins = static_cast<int>(std::ceil(std::hypot(g.across, g.down))) + 1;
+    // A pair's bin by how many cells apart it lies across and down.
+    std::vector<int> bin_of(static_cast<size_t>(g.across) * g.down);
+    for (int b = 0; b < g.down; b++)
+        for (int a = 0; a < g.across; a++)
+            bin_of[static_cast<size_t>(b) * g.across + a] =
+                static_cast<int>(std::lround(std::hypot(a, b)));
     std::vector<double> cov(bins, 0.0), pairs(bins, 0.0), cc(bins, 0.0);
     for (size_t p = 0; p < used.size(); p++) {
         for (size_t q = p; q < used.size(); q++) {
-            const int bin = static_cast<int>(
-                std::lround(std::hypot(used[p].a - used[q].a, used[p].b - used[q].b)));
+            const int bin = bin_of[static_cast<size_t>(std::abs(used[p].b - used[q].b)) * g.across +
+                                   static_cast<size_t>(std::abs(used[p].a - used[q].a))];
             const double times = p == q ? 1 : 2;
             cov[bin] += times * used[p].r * used[q].r;
             pairs[bin] += times;
@@ -168,12 +190,19 @@ double mode_variance(const slope_observations& o, const std::vector<double>& w,
     double p[6] = {0, 0, 0, 0, 0, 0};
     for (size_t i = 0; i < n; i++) {
         if (share[i] == 0) continue;
-        const double t = std::atan2(o.v[i] - cv, o.u[i] - cu);
+        // cos and sin of the angle t about the middle, and of 2 t.
+        const double du = o.u[i] - cu, dv = o.v[i] - cv, rr = du * du + dv * dv;
         const double cr = share[i] * res[i] * std::sqrt(2.0);
-        p[0] += cr * std::cos(t);
-        p[1] += cr * std::sin(t);
-        p[2] += cr * std::cos(2 * t);
-        p[3] += cr * std::sin(2 * t);
+        if (!(rr > 0)) {
+            p[0] += cr;  // t = 0, as atan2(0, 0)
+            p[2] += cr;
+            continue;
+        }
+        const double d = std::sqrt(rr);
+        p[0] += cr * (du / d);
+        p[1] += cr * (dv / d);
+        p[2] += cr * ((du * du - dv * dv) / rr);
+        p[3] += cr * (2 * du * dv / rr);
     }
     // The curves: q = x^j within the groups less their weighted mean and their
     // line in x, by Gram-Schmidt against dx.
@@ -182,7 +211,7 @@ double mode_variance(const slope_observations& o, const std::vector<double>& w,
         std::vector<double> gq(o.groups, 0.0), gw(o.groups, 0.0);
         for (size_t i = 0; i < n; i++) {
             const double dx = o.x[i] - mx[o.group[i]];
-            q[i] = std::pow(dx, j);
+            q[i] = j == 2 ? dx * dx : dx * dx * dx;
             gq[o.group[i]] += w[i] * q[i];
             gw[o.group[i]] += w[i];
         }
@@ -252,6 +281,9 @@ slope_fit fit_common_slope(const slope_observations& o)
     // Working response z, residuals r = y / exp(eta) - 1, weights w.
     std::vector<double> w(n, 1.0), z(n), eta(n), r(n, 0.0);
     std::vector<char> counted(n, 1);
+    spread_lists lists;
+    lists.residual.reserve(n);
+    if (!o.noise.empty()) lists.noise.reserve(n);
     for (size_t i = 0; i < n; i++) z[i] = std::log(o.y[i]);
     line l;
     double k = 0;
@@ -267,7 +299,7 @@ slope_fit fit_common_slope(const slope_observations& o)
             // says nothing of the spread.
             counted[i] = members[o.group[i]] > 1 && (round == 0 || w[i] > 0);
         }
-        const spread s = fit_spread(o, r, counted);
+        const spread s = fit_spread(o, r, counted, lists);
         const bool tukey = round >= huber_rounds;
         for (size_t i = 0; i < n; i++) {
             // The noise relative to the model's value, not the sample's.
@@ -278,11 +310,12 @@ slope_fit fit_common_slope(const slope_observations& o)
                 w[i] = 0;
                 continue;
             }
-            const double u = std::fabs(r[i]) / std::sqrt(v);
             if (tukey) {
-                const double t = u / tukey_c;
-                w[i] = t < 1 ? (1 - t * t) * (1 - t * t) / v : 0;
+                // (u / c)^2, u = |r| / sqrt(v): no root needed.
+                const double t2 = r[i] * r[i] / (tukey_c * tukey_c * v);
+                w[i] = t2 < 1 ? (1 - t2) * (1 - t2) / v : 0;
             } else {
+                const double u = std::fabs(r[i]) / std::sqrt(v);
                 w[i] = (u <= huber_c ? 1 : huber_c / u) / v;
             }
         }

@@ -12,10 +12,17 @@
 #include "frame.h"
 #include "navigation.h"
 
+// The pixels a fit takes at most; a larger disk is sampled on a coarser
+// grid. The surface, not the count of pixels, limits k: on rendered disks
+// of radius 500 to 1400 px (bench/photometry_sweep samples) fits on 50000
+// pixels and on 200000 differ by at most 0.0015 in k, under a quarter of the
+// smallest k_error there, and their k_error by 3 % at most.
+constexpr long long law_fit_samples = 50000;
+
 struct sample_rules {
-    double floor = 0.2;              // mu and mu0 at least this
-    double margin = 2;               // px kept clear of the limb, terminator, rings and border
-    long long max_samples = 200000;  // larger disks are sampled on a coarser grid
+    double floor = 0.2;  // mu and mu0 at least this
+    double margin = 2;   // px kept clear of the limb, terminator, rings and border
+    long long max_samples = law_fit_samples;
     int threads = 1;
 };
 
@@ -27,7 +34,7 @@ struct disk_samples {
     // Brightness above the sky, full scale 1; NaN where the channel is
     // saturated or not above the sky.
     std::vector<float> value[3];
-    int stride = 1;            // the grid the pixels were taken on
+    int stride = 1;  // the grid the pixels were taken on
     // Lit, open disk before the margins and the floor: counted on a grid of
     // at most some 65000 points of the box around the disk.
     long long lit_pixels = 0;

@@ -98,6 +98,7 @@ frame_law_fit fit_frame_law(const frame& f, const frame_navigation& n, const fra
     rules.floor = r.floor;
     rules.margin = out.margin;
     rules.threads = r.threads;
+    rules.max_samples = r.max_samples;
     const disk_samples s = collect_disk_samples(f, n, sky, rules);
     out.samples = static_cast<long long>(s.size());
     const long long needed = (min_samples + s.stride * s.stride - 1) / (s.stride * s.stride);

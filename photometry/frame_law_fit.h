@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "disk_samples.h"
 #include "frame.h"
 #include "navigation.h"
 #include "photometric_law.h"
@@ -31,6 +32,7 @@ constexpr double k_error_floor = 0.005;
 struct frame_law_rules {
     double floor = photometric_floor;
     bool banded = false;  // an albedo per band of latitude
+    long long max_samples = law_fit_samples;
     int threads = 1;
 };
 
