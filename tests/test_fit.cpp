@@ -245,7 +245,15 @@ std::vector<fit_case> scenes()
                  {},
                  8,
                  false});
-    // A little past full, the Sun given: the terminator within a blur or two of the limb.
+    // A little past full: the terminator within a blur or two of the limb.
+    {
+        render::disk_scene s = seen(scene(160, 150, 80.3, 75.6, 61.3, 61.3), 2, 2, 6, 39);
+        s.phase_deg = -22;
+        s.b0_deg = -21.5;
+        s.cm_deg = 56;
+        s.beta = 0.6;
+        c.push_back({"phase 22, r61, blur 2", s, {}, 8, false});
+    }
     {
         render::disk_scene s =
             in_phase(minnaert(seen(scene(300, 280, 150.8, 141.2, 110, 110), 3, 2, 8, 40), 0.9), 30);
