@@ -22,7 +22,7 @@ double law_brightness(const photometric_law& law, int channel, double mu, double
             return (1 + law.beta * mu) / (1 + law.beta);
         case law_kind::minnaert: {
             const double k = law.k[channel];
-            return std::pow(mu0, k) * std::pow(mu, k - 1);
+            return std::exp(k * std::log(mu0) + (k - 1) * std::log(mu));
         }
     }
     return 1;
@@ -48,11 +48,12 @@ bool carry_factors(const photometric_law& law, double mu, double mu0, double mu_
         out[0] = out[1] = out[2] = f;
         return true;
     }
-    // mu0_out^k mu_out^(k-1) / (mu0^k mu^(k-1)), as one power of each ratio.
-    const double r0 = mu0_out / mu0, r = mu_out / mu;
+    // mu0_out^k mu_out^(k-1) / (mu0^k mu^(k-1)): the ratios' logarithms
+    // once, one exponential a channel.
+    const double l0 = std::log(mu0_out / mu0), l = std::log(mu_out / mu);
     for (int c = 0; c < 3; c++) {
         const double k = law.k[c];
-        out[c] = std::pow(r0, k) * std::pow(r, k - 1);
+        out[c] = std::exp(k * l0 + (k - 1) * l);
     }
     return true;
 }
