@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "file_extension.h"
 #include "map_record_text.h"
 #include "parallel_rows.h"
 #include "png_write.h"
@@ -14,17 +15,6 @@
 
 namespace
 {
-
-std::string lower_extension(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string e = path.substr(dot + 1);
-    for (char& c : e)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return e;
-}
 
 // FNV-1a, 64 bits, over the bytes and then over 8-byte words: every change
 // of one byte or word changes the hash (each step is one-to-one).

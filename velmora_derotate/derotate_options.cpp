@@ -2,6 +2,11 @@
 
 #include <string_view>
 
+#include "common_options.h"
+#include "file_extension.h"
+#include "photometry_options.h"
+#include "weight_options.h"
+
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
 #endif
@@ -9,39 +14,23 @@
 namespace
 {
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The output's format by its name's extension.
 bool format_of_name(const std::string& path, output_format& format)
 {
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    const std::string ext = lower(std::string_view(path).substr(dot));
-    if (ext == ".png") {
+    const std::string ext = lower_extension(path);
+    if (ext == "png") {
         format = output_format::png;
-    } else if (ext == ".tif" || ext == ".tiff") {
+    } else if (ext == "tif" || ext == "tiff") {
         format = output_format::tiff;
-    } else if (ext == ".fits" || ext == ".fit" || ext == ".fts") {
+    } else if (ext == "fits" || ext == "fit" || ext == "fts") {
         format = output_format::fits;
-    } else if (ext == ".ppm") {
+    } else if (ext == "ppm") {
         format = output_format::ppm;
     } else {
         return false;
     }
     return true;
 }
-
-const option_messages derotate_messages = {
-    .unknown = "Unknown option {name} (see --help).\n",
-    .invalid = "{what} {name} {value} is invalid (must be {range}).\n",
-};
 
 // The options of the frame table a derotation takes: those that hold for
 // every frame. A frame's time and disk are its own (FRAME@UTC, the fit),
@@ -91,38 +80,17 @@ std::vector<cli_option> derotate_option_table(derotate_options& opt, derotate_op
          .help = "three frames, red, green and blue: each derotated alone becomes\n"
                  "one channel",
          .target = &opt.rgb},
-        {.name = "--power",
-         .kind = k::number,
-         .value = "K",
-         .fallback = "2",
-         .help = "weight mu^K, mu the cosine of the emission angle in each frame",
-         .range = {0, 16},
-         .what = "Power",
-         .range_text = "in range 0...16",
-         .section = "Combination:",
-         .target = &opt.rules.power},
-        {.name = "--max-emission",
-         .kind = k::number,
-         .value = "DEG",
-         .fallback = "75",
-         .help = "no weight beyond this emission angle",
-         .range = {1, 90},
-         .what = "Emission limit",
-         .range_text = "in range 1...90",
-         .target = &opt.rules.max_emission},
+        in_section(power_option(&opt.rules.power,
+                                "weight mu^K, mu the cosine of the emission angle in each frame"),
+                   "Combination:"),
+        max_emission_option(&opt.rules.max_emission),
         {.name = "--balance",
          .help = "fit a gain per frame and channel on the overlaps",
          .target = &opt.balance},
-        {.name = "--beta",
-         .kind = k::number,
-         .value = "B",
-         .fallback = "0",
-         .help = "the classic limb darkening (1 + B mu) / (1 + B): divided out at\n"
-                 "each frame's mu, put back at the output's",
-         .range = {0, 1e6},
-         .what = "Limb darkening coefficient",
-         .range_text = "0 or more",
-         .target = &opt.beta},
+        beta_option(&opt.beta,
+                    "the classic limb darkening (1 + B mu) / (1 + B): divided out at\n"
+                    "each frame's mu, put back at the output's",
+                    "0"),
         {.name = "--photometry",
          .kind = k::text,
          .value = "LAW",
@@ -130,30 +98,15 @@ std::vector<cli_option> derotate_option_table(derotate_options& opt, derotate_op
                  "Minnaert's law divided out at each frame's geometry, put back at\n"
                  "the output's",
          .target = &words.photometry},
-        {.name = "--depth",
-         .kind = k::choice,
-         .value = "8|16",
-         .help = "bits per sample of a .png or .tif (default 16)",
-         .choices = "8|16",
-         .what = "Depth",
-         .section = "Output:",
-         .target = &words.depth},
-        {.name = "--json",
-         .help = "one JSON line on the standard output",
-         .section = "Runs:",
-         .target = &opt.json},
+        in_section(depth_option(&words.depth, "bits per sample of a .png or .tif (default 16)"),
+                   "Output:"),
+        json_option(&opt.json, "one JSON line on the standard output"),
         {.name = "--skip-bad",
          .help = "leave out, with a warning, a frame whose disk (or --photometry\n"
                  "minnaert law) can't be fitted",
          .target = &opt.skip_bad},
-        {.name = "--threads",
-         .kind = k::whole,
-         .value = "N",
-         .help = "threads (default 0: one a core); the result is the same",
-         .range = {0, 256},
-         .what = "Thread count",
-         .range_text = "a whole number 0...256",
-         .target = &opt.rules.threads},
+        threads_option(&opt.rules.threads,
+                       "threads (default 0: one a core); the result is the same"),
         {.name = "--help", .kind = k::help, .help = "this text"},
     };
     table.insert(table.end(), own.begin(), own.end());
@@ -166,7 +119,7 @@ derotate_parse parse_derotate_options(int argc, char** argv, derotate_options& o
     derotate_option_words words;
     opt.rules.threads = 0;
     const std::vector<cli_option> table = derotate_option_table(opt, words);
-    const options_result r = read_options(table, derotate_messages, argc, argv);
+    const options_result r = read_options(table, named_value_messages, argc, argv);
     switch (r.outcome) {
         case options_outcome::help:
             return derotate_parse::help;

@@ -2,6 +2,10 @@
 
 #include <string_view>
 
+#include "common_options.h"
+#include "file_extension.h"
+#include "photometry_options.h"
+
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
 #endif
@@ -9,28 +13,12 @@
 namespace
 {
 
-const option_messages globe_messages = {
-    .unknown = "Unknown option {name} (see --help).\n",
-    .invalid = "{what} {name} {value} is invalid (must be {range}).\n",
-};
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool picture_format_of(const std::string& path, picture_format& format)
 {
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    const std::string ext = lower(std::string_view(path).substr(dot));
-    if (ext == ".png") format = picture_format::png;
-    if (ext == ".ppm") format = picture_format::ppm;
-    return ext == ".png" || ext == ".ppm";
+    const std::string ext = lower_extension(path);
+    if (ext == "png") format = picture_format::png;
+    if (ext == "ppm") format = picture_format::ppm;
+    return ext == "png" || ext == "ppm";
 }
 
 // "WxH": two whole numbers from 1 to 65535.
@@ -55,14 +43,6 @@ bool size_text(std::string_view text)
 {
     int w, h;
     return read_size(text, w, h);
-}
-
-// A --photometry value the law's reader takes.
-bool photometry_value(std::string_view text)
-{
-    photometry_request r;
-    std::string why;
-    return parse_photometry_request(std::string(text), r, why);
 }
 
 }  // namespace
@@ -174,33 +154,14 @@ std::vector<cli_option> globe_option_table(globe_options& opt, globe_option_word
          .what = "Disk centre",
          .range_text = "X,Y, each within 1000000 of 0",
          .target = &words.centre},
-        {.name = "--depth",
-         .kind = k::choice,
-         .value = "8|16",
-         .help = "bits per sample of a PNG picture (default: the maps')",
-         .choices = "8|16",
-         .what = "Depth",
-         .target = &words.depth},
-        {.name = "--beta",
-         .kind = k::number,
-         .value = "B",
-         .fallback = "0",
-         .help = "classic limb darkening (1 + B mu) / (1 + B); 0: none",
-         .range = {0, 1e6},
-         .what = "Limb darkening coefficient",
-         .range_text = "0 or more",
-         .section = "Drawing:",
-         .target = &opt.beta},
-        {.name = "--photometry",
-         .kind = k::text,
-         .value = "LAW",
-         .help = "Minnaert's law put back at the picture's geometry: minnaert (the k\n"
-                 "the maps' records hold), minnaert:K or minnaert:KR,KG,KB; none\n"
-                 "(default): the maps' values as they are",
-         .accept = photometry_value,
-         .what = "Photometry",
-         .range_text = "none, minnaert, minnaert:K or minnaert:KR,KG,KB with 0 < K <= 3",
-         .target = &words.photometry},
+        depth_option(&words.depth, "bits per sample of a PNG picture (default: the maps')"),
+        in_section(
+            beta_option(&opt.beta, "classic limb darkening (1 + B mu) / (1 + B); 0: none", "0"),
+            "Drawing:"),
+        photometry_option(&words.photometry,
+                          "Minnaert's law put back at the picture's geometry: minnaert (the k\n"
+                          "the maps' records hold), minnaert:K or minnaert:KR,KG,KB; none\n"
+                          "(default): the maps' values as they are"),
         {.name = "--grid",
          .kind = k::number,
          .value = "DEG",
@@ -244,19 +205,8 @@ std::vector<cli_option> globe_option_table(globe_options& opt, globe_option_word
          .what = "Interval",
          .range_text = "in range -1000000...1000000 minutes",
          .target = &opt.interval},
-        {.name = "--json",
-         .help = "one JSON line a picture on the standard output",
-         .section = "Runs:",
-         .target = &opt.json},
-        {.name = "--threads",
-         .kind = k::whole,
-         .value = "N",
-         .fallback = "0",
-         .help = "threads, 0: one a core; the same bytes for any N",
-         .range = {0, 256},
-         .what = "Thread count",
-         .range_text = "a whole number 0...256",
-         .target = &opt.threads},
+        json_option(&opt.json, "one JSON line a picture on the standard output"),
+        threads_option(&opt.threads, "threads, 0: one a core; the same bytes for any N", "0"),
         {.name = "--help", .kind = k::help, .help = "this text"},
     };
 }
@@ -276,7 +226,7 @@ globe_parse parse_globe_options(int argc, char** argv, globe_options& opt, std::
 {
     globe_option_words words;
     const std::vector<cli_option> table = globe_option_table(opt, words);
-    const options_result r = read_options(table, globe_messages, argc, argv);
+    const options_result r = read_options(table, named_value_messages, argc, argv);
     switch (r.outcome) {
         case options_outcome::help:
             return globe_parse::help;

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "common_options.h"
+#include "file_extension.h"
+#include "photometry_options.h"
+
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
 #endif
@@ -10,42 +14,19 @@
 namespace
 {
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool extension_format(const std::string& path, map_format& format)
 {
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    const std::string ext = lower(std::string_view(path).substr(dot));
-    if (ext == ".png") {
+    const std::string ext = lower_extension(path);
+    if (ext == "png") {
         format = map_format::png;
         return true;
     }
-    if (ext == ".ppm") {
+    if (ext == "ppm") {
         format = map_format::ppm;
         return true;
     }
     return false;
 }
-
-bool photometry_value(std::string_view text)
-{
-    photometry_request r;
-    std::string why;
-    return parse_photometry_request(std::string(text), r, why);
-}
-
-const option_messages map_messages = {
-    .unknown = "Unknown option {name} (see --help).\n",
-    .invalid = "{what} {name} {value} is invalid (must be {range}).\n",
-};
 
 }  // namespace
 
@@ -94,48 +75,20 @@ std::vector<cli_option> map_option_table(map_options& opt, map_option_words& wor
          .what = "Angular range",
          .range_text = "in range 0...90",
          .target = &opt.delta},
-        {.name = "--photometry",
-         .kind = k::text,
-         .value = "LAW",
-         .help = "minnaert (k fitted per channel; the default when the planet is\n"
-                 "known), minnaert:K or minnaert:KR,KG,KB (k given), or none (the\n"
-                 "default otherwise): the law divided out of the map",
-         .accept = photometry_value,
-         .what = "Photometry",
-         .range_text = "none, minnaert, minnaert:K or minnaert:KR,KG,KB with 0 < K <= 3",
-         .target = &words.photometry},
-        {.name = "--beta",
-         .kind = k::number,
-         .value = "B",
-         .help = "the classic law's limb darkening coefficient instead of --photometry",
-         .range = {0, 1e6},
-         .what = "Limb darkening coefficient",
-         .range_text = "0 or more",
-         .target = &words.beta},
+        photometry_option(&words.photometry,
+                          "minnaert (k fitted per channel; the default when the planet is\n"
+                          "known), minnaert:K or minnaert:KR,KG,KB (k given), or none (the\n"
+                          "default otherwise): the law divided out of the map"),
+        beta_option(&words.beta,
+                    "the classic law's limb darkening coefficient instead of --photometry"),
         {.name = "--pole-mark", .help = "mark the pole of a polar map", .target = &opt.pole_mark},
-        {.name = "--depth",
-         .kind = k::choice,
-         .value = "8|16",
-         .help = "bits per sample of a PNG map (default: the frame's)",
-         .choices = "8|16",
-         .what = "Depth",
-         .target = &words.depth},
-        {.name = "--json",
-         .help = "one JSON line on the standard output",
-         .section = "Runs:",
-         .target = &opt.json},
+        depth_option(&words.depth, "bits per sample of a PNG map (default: the frame's)"),
+        json_option(&opt.json, "one JSON line on the standard output"),
         {.name = "--skip-existing",
          .help = "do nothing when MAPFILE is a finished map (it carries its record,\n"
                  "and its sidecar is of the same run)",
          .target = &opt.skip_existing},
-        {.name = "--threads",
-         .kind = k::whole,
-         .value = "N",
-         .help = "projection threads (default 0: one a core)",
-         .range = {0, 256},
-         .what = "Thread count",
-         .range_text = "a whole number 0...256",
-         .target = &opt.threads},
+        threads_option(&opt.threads, "projection threads (default 0: one a core)"),
         {.name = "--help", .kind = k::help, .help = "this text"},
     };
     table.insert(table.end(), map_table.begin(), map_table.end());
@@ -146,7 +99,7 @@ parse_outcome parse_map_options(int argc, char** argv, map_options& opt, std::st
 {
     map_option_words words;
     const std::vector<cli_option> table = map_option_table(opt, words);
-    const options_result r = read_options(table, map_messages, argc, argv);
+    const options_result r = read_options(table, named_value_messages, argc, argv);
     switch (r.outcome) {
         case options_outcome::help:
             return parse_outcome::help;

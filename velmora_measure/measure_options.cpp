@@ -2,19 +2,11 @@
 
 #include <cmath>
 
+#include "common_options.h"
+
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
 #endif
-
-namespace
-{
-
-const option_messages measure_messages = {
-    .unknown = "Unknown option {name} (see --help).\n",
-    .invalid = "{what} {name} {value} is invalid (must be {range}).\n",
-};
-
-}  // namespace
 
 std::vector<cli_option> measure_option_table(measure_options& opt)
 {
@@ -44,18 +36,8 @@ std::vector<cli_option> measure_option_table(measure_options& opt)
          .help = "a FITS file of the frame's size: longitude, planetographic and\n"
                  "planetocentric latitude, emission, incidence and phase angle",
          .target = &opt.backplanes},
-        {.name = "--json",
-         .help = "one JSON object a point (JSON lines)",
-         .section = "Runs:",
-         .target = &opt.json},
-        {.name = "--threads",
-         .kind = k::whole,
-         .value = "N",
-         .help = "threads of the backplanes (default 0: one a core)",
-         .range = {0, 256},
-         .what = "Thread count",
-         .range_text = "a whole number 0...256",
-         .target = &opt.threads},
+        json_option(&opt.json, "one JSON object a point (JSON lines)"),
+        threads_option(&opt.threads, "threads of the backplanes (default 0: one a core)"),
         {.name = "--help", .kind = k::help, .help = "this text"},
     };
     table.insert(table.end(), own.begin(), own.end());
@@ -93,7 +75,7 @@ measure_parse parse_measure_options(int argc, char** argv, measure_options& opt,
                                     std::string& message)
 {
     const std::vector<cli_option> table = measure_option_table(opt);
-    const options_result r = read_options(table, measure_messages, argc, argv);
+    const options_result r = read_options(table, named_value_messages, argc, argv);
     switch (r.outcome) {
         case options_outcome::help:
             return measure_parse::help;

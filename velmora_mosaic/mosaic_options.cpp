@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "mosaic_output.h"
+#include "weight_options.h"
 #include "weights.h"
 
 namespace
@@ -34,20 +35,8 @@ std::vector<cli_option> mosaic_option_table(mosaic_settings& s, int& mode)
          .invalid = "Option {name} must be mean or best.\n",
          .missing = "Option {name} must be mean or best.\n",
          .target = &mode},
-        {.name = "--power",
-         .kind = k::number,
-         .value = "K",
-         .fallback = "2",
-         .help = "weight mu^K, mu the cosine of the emission angle",
-         .range = {0, 16},
-         .target = &s.rules.power},
-        {.name = "--max-emission",
-         .kind = k::number,
-         .value = "DEG",
-         .fallback = "75",
-         .help = "no weight beyond this emission angle",
-         .range = {1, 90},
-         .target = &s.rules.max_emission},
+        power_option(&s.rules.power, "weight mu^K, mu the cosine of the emission angle"),
+        max_emission_option(&s.rules.max_emission),
         {.name = "--feather",
          .kind = k::whole,
          .value = "PX",
