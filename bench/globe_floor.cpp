@@ -8,19 +8,15 @@
 //       and samples with libpng on one thread, flushed to the disk; prints
 //       the seconds the two take (PICTURE.png itself is read beforehand,
 //       untimed).
-#include <png.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "json_text.h"
-#include "libpng_encode.h"
 #include "map_metadata.h"
+#include "png_floor.h"
 #include "png_write.h"
 #include "read_map_image.h"
 #include "render_spheroid.h"
@@ -64,62 +60,16 @@ int write_scene(const char* path)
                : 1;
 }
 
-bool read_png16(const char* path, int& width, int& height, std::vector<uint16_t>& samples)
-{
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    width = static_cast<int>(png_get_image_width(png, info));
-    height = static_cast<int>(png_get_image_height(png, info));
-    if (png_get_bit_depth(png, info) != 16 || png_get_channels(png, info) != 4) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_set_swap(png);  // to host order on little-endian machines
-    samples.assign(static_cast<size_t>(width) * height * 4, 0);
-    for (int y = 0; y < height; y++)
-        png_read_row(
-            png, reinterpret_cast<png_bytep>(samples.data() + static_cast<size_t>(y) * width * 4),
-            nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return true;
-}
-
+// Decoding MAP as velmora_globe reads a map.
 int floor_time(const char* map, const char* picture)
 {
-    int width = 0, height = 0;
-    std::vector<uint16_t> samples;
-    if (!read_png16(picture, width, height, samples)) {
-        std::fprintf(stderr, "globe_floor: %s is not a 16-bit RGBA PNG\n", picture);
-        return 1;
-    }
-    const std::string out = std::string(picture) + ".floor.png";
-    const auto start = std::chrono::steady_clock::now();
-    map_raster m;
-    std::string error;
-    if (!read_map_image(map, m, error)) {
+    return time_png_floor("globe_floor", picture, [map] {
+        map_raster m;
+        std::string error;
+        if (read_map_image(map, m, error)) return true;
         std::fputs(error.c_str(), stderr);
-        return 1;
-    }
-    std::FILE* o = std::fopen(out.c_str(), "wb");
-    if (!o || !libpng_encode(o, width, height, 16, 4, samples.data()) || std::fflush(o) != 0 ||
-        fsync(fileno(o)) != 0 || std::fclose(o) != 0)
-        return 1;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::remove(out.c_str());
-    std::printf("%.6f\n", seconds);
-    return 0;
+        return false;
+    });
 }
 
 }  // namespace
