@@ -5,72 +5,38 @@
 // a file it refuses gets one line naming it; a file it accepts gives the
 // same size to both stores, and the 8-bit store is the frame rounded to 8
 // bits (within one step, as the two roundings may part at a half).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_input.h"
 #include "read_image.h"
 
 namespace
 {
 
+constexpr const char* target = "fuzz_read_image";
+
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "fuzz_read_image: %s\n", what);
-    std::abort();
-}
-
-char input_name[] = "/tmp/fuzz_read_image.XXXXXX";
-
-void remove_input()
-{
-    unlink(input_name);
-}
-
-// The file every input is written to, made once and removed at exit.
-const std::string& input_path()
-{
-    static const std::string path = [] {
-        const int fd = mkstemp(input_name);
-        if (fd < 0) fail("no temporary file");
-        close(fd);
-        std::atexit(remove_input);
-        return std::string(input_name);
-    }();
-    return path;
-}
-
-void check_error(bool ok, const std::string& error, const std::string& path)
-{
-    if (ok) return;
-    if (error == "Memory allocation failed.\n") return;
-    if (error.empty() || error.back() != '\n' || error.find('\n') != error.size() - 1)
-        fail("refusal is not one line");
-    if (error.find(path) == std::string::npos) fail("refusal does not name the file");
+    fuzz_fail(target, what);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = input_path();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) fail("cannot write the input file");
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) fail("cannot write the input file");
-    std::fclose(f);
+    const std::string& path = write_fuzz_input(target, data, size);
 
     rgb_image img;
     std::string rgb_error;
     const bool rgb_ok = read_rgb8(path.c_str(), img, rgb_error);
-    check_error(rgb_ok, rgb_error, path);
+    check_refusal(target, rgb_ok, rgb_error, path);
     frame full;
     std::string frame_error;
     const bool frame_ok = read_frame(path.c_str(), full, frame_error);
-    check_error(frame_ok, frame_error, path);
+    check_refusal(target, frame_ok, frame_error, path);
     if (rgb_ok != frame_ok) fail("one store read, the other refused");
     if (!rgb_ok) return 0;
 

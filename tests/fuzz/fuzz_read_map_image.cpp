@@ -6,14 +6,11 @@
 // depth its header alone gave, a mask of 0 and 1, and the colour the frame
 // reader gives the same file (at 8 bits rounded from it); where the file
 // has no alpha, its mask is where that colour is not black.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_input.h"
 #include "map_record_text.h"
 #include "read_image.h"
 #include "read_map_image.h"
@@ -21,50 +18,18 @@
 namespace
 {
 
+constexpr const char* target = "fuzz_read_map_image";
+
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "fuzz_read_map_image: %s\n", what);
-    std::abort();
-}
-
-char input_name[] = "/tmp/fuzz_read_map_image.XXXXXX";
-
-void remove_input()
-{
-    unlink(input_name);
-}
-
-// The file every input is written to, made once and removed at exit.
-const std::string& input_path()
-{
-    static const std::string path = [] {
-        const int fd = mkstemp(input_name);
-        if (fd < 0) fail("no temporary file");
-        close(fd);
-        std::atexit(remove_input);
-        return std::string(input_name);
-    }();
-    return path;
-}
-
-void check_error(bool ok, const std::string& error, const std::string& path)
-{
-    if (ok) return;
-    if (error == "Memory allocation failed.\n") return;
-    if (error.empty() || error.back() != '\n' || error.find('\n') != error.size() - 1)
-        fail("refusal is not one line");
-    if (error.find(path) == std::string::npos) fail("refusal does not name the file");
+    fuzz_fail(target, what);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = input_path();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) fail("cannot write the input file");
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) fail("cannot write the input file");
-    std::fclose(f);
+    const std::string& path = write_fuzz_input(target, data, size);
 
     // The record a map carries, read from its header alone: any bytes give
     // one of the statuses, and a record found is within its bound.
@@ -76,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     map_image_info info;
     std::string info_error;
     const bool info_ok = read_map_info(path.c_str(), info, info_error);
-    check_error(info_ok, info_error, path);
+    check_refusal(target, info_ok, info_error, path);
     map_raster map;
     std::string map_error;
     const bool map_ok = read_map_image(path.c_str(), map, map_error);
-    check_error(map_ok, map_error, path);
+    check_refusal(target, map_ok, map_error, path);
     if (!map_ok) return 0;
     if (!info_ok) fail("the map read, its header alone refused");
     if (info.width != map.width || info.height != map.height || info.depth != map.depth)
