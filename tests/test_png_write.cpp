@@ -1,61 +1,17 @@
 #include <gtest/gtest.h>
-#include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "png_picture.h"
 #include "png_write.h"
 #include "run_program.h"
 
 namespace
 {
-
-struct decoded_png {
-    bool ok = false;
-    int width = 0, height = 0, depth = 0, channels = 0;
-    std::vector<uint16_t> samples;
-};
-
-// The file through libpng with no transformation: the samples as stored.
-decoded_png decode_with_libpng(const std::string& path)
-{
-    decoded_png d;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return d;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_byte> row;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        d.ok = false;
-        return d;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    d.width = static_cast<int>(png_get_image_width(png, info));
-    d.height = static_cast<int>(png_get_image_height(png, info));
-    d.depth = png_get_bit_depth(png, info);
-    d.channels = png_get_channels(png, info);
-    row.resize(png_get_rowbytes(png, info));
-    const size_t row_samples = static_cast<size_t>(d.width) * d.channels;
-    d.samples.reserve(row_samples * d.height);
-    for (int y = 0; y < d.height; y++) {
-        png_read_row(png, row.data(), nullptr);
-        for (size_t i = 0; i < row_samples; i++)
-            d.samples.push_back(
-                d.depth == 16 ? static_cast<uint16_t>(row[2 * i] << 8 | row[2 * i + 1]) : row[i]);
-    }
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    d.ok = true;
-    return d;
-}
 
 uint32_t get32(const std::string& b, size_t at)
 {
@@ -129,7 +85,7 @@ TEST(PngWrite, DecodesToTheSamplesWrittenAndTheSameBytesOnAnyNumberOfThreads)
                     EXPECT_EQ(written_png(path, s.w, s.h, depth, channels, samples, threads), one)
                         << what << ", " << threads << " threads";
 
-                const decoded_png d = decode_with_libpng(path);
+                const png_picture d = read_png_picture(path);
                 ASSERT_TRUE(d.ok) << what;
                 EXPECT_EQ(d.width, s.w);
                 EXPECT_EQ(d.height, s.h);
