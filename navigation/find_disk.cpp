@@ -199,20 +199,27 @@ bool find_disk(const frame& f, const observation& g, const disk_request& r, loca
     // The disk with the axis given; at a phase on the lit side alone.
     disk_fit fit;
     fit_status status = fit_status::no_disk;
+    bool lit_side = false;
     if (sun.phase_deg >= smallest_dark_phase_deg) {
         fit_options lit = fo;
         lit.sun_dx = sun.dx;
         lit.sun_dy = sun.dy;
         lit.sun_dz = sun.dz;
         status = fit_disk(f, lit, fit);
+        lit_side = status == fit_status::ok && !ringed;
     }
     if (status != fit_status::ok) status = fit_disk(f, fo, fit);
 
     // An oblate disk shows its axis. When the outline fits the axis given
     // worse than half of what a 3-degree error would add, it is fitted free
     // as well, to catch a wrong orientation; the position angle used stays
-    // the one given or computed.
-    if (oblate && (status != fit_status::ok || fit.rms > 0.5 * axis_error_rms(fit, polar_ratio))) {
+    // the one given or computed. A fit on the lit side alone proves nothing
+    // by its residual: half an outline turned by a wrong axis is matched as
+    // closely by a larger ellipse moved towards the dark side, so that one
+    // is always checked (not a ringed one, whose free fit would take the
+    // rings into the outline).
+    if (oblate && (status != fit_status::ok || lit_side ||
+                   fit.rms > 0.5 * axis_error_rms(fit, polar_ratio))) {
         fit_options free_axis = fo;
         free_axis.pa_given = false;
         disk_fit axis;
@@ -226,9 +233,10 @@ bool find_disk(const frame& f, const observation& g, const disk_request& r, loca
                 out.warnings.push_back(line);
                 out.fitted_axis_pa = axis.pa_deg;
             }
-            // An outline that does not fit the axis given: centre and radii
-            // from the free fit, already warned about.
-            if (status != fit_status::ok) {
+            // An outline that does not fit the axis given, or fits it only
+            // where the axis was wrong: centre and radii from the free fit,
+            // already warned about.
+            if (status != fit_status::ok || (lit_side && out.fitted_axis_pa)) {
                 fit = axis;
                 status = fit_status::ok;
             }

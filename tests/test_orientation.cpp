@@ -287,3 +287,40 @@ TEST(Orientation, AnOverexposedDiskIsMappedWithAWarning)
     EXPECT_EQ(exposed.status, 0) << exposed.err;
     EXPECT_EQ(exposed.err, "");
 }
+
+// Jupiter at a phase, its frame turned by another angle than the one given
+// (the camera's north not said): the fit on the lit side alone can match
+// half of the outline with the wrong axis about as closely as the right one,
+// by a larger ellipse moved towards the dark side, so its residual does not
+// always show the error; the axis fitted free does, and the run is refused
+// naming it. Sharp and blurred, lit from either side, turned either way.
+TEST(Orientation, VelmoraMapRefusesAJupiterFrameTurnedByAnAngleNotGiven)
+{
+    const std::string dir = make_temp_dir();
+    const std::string img = dir + "/jupiter.png", map = dir + "/map.png";
+    for (const double blur : {0.0, 1.5}) {
+        for (const double phase : {-10.0, 10.0}) {
+            const file_case c = {
+                "jupiter", {"jupiter", spheroid::texture_kind::banded, 120, -3, 0, phase, 0.9}};
+            spheroid::scene s = scene_of(c.scene, stored::as_given);
+            s.blur_sigma = blur;
+            ASSERT_EQ(
+                spheroid::write_frame(img, spheroid::render_frame(s), spheroid::file_options{}),
+                "");
+            for (const double wrong : {-20.5, 20.5}) {
+                SCOPED_TRACE(std::to_string(blur) + " " + std::to_string(phase) + " " +
+                             std::to_string(wrong));
+                std::remove(map.c_str());
+                const run_result r = map_file(geometry_args(c, wrong), {}, img, map);
+                EXPECT_EQ(r.status, 1) << r.err;
+                const size_t at = r.err.find("fitted at ");
+                ASSERT_NE(at, std::string::npos) << r.err;
+                EXPECT_NEAR(std::stod(r.err.substr(at + 10)), 0, 1) << r.err;
+                EXPECT_FALSE(file_exists(map));
+            }
+            const run_result right = map_file(geometry_args(c, 0), {}, img, map);
+            EXPECT_EQ(right.status, 0) << right.err;
+            EXPECT_EQ(json_field(right.out, "warnings"), "[]") << right.err;
+        }
+    }
+}
