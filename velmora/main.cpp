@@ -74,21 +74,8 @@ int run(int argc, char** argv)
     std::printf("Equatorial and polar radius of planet disk in pixels: ra = %4.1f   rp = %4.1f\n",
                 disk.ra, disk.rp);
 
-    const equatorial_map_params view = {.cm = v[CM],
-                                        .b0 = v[B0],
-                                        .delta = v[DELTA],
-                                        .gpp = v[GPP],
-                                        .beta = v[BETA],
-                                        .xq = xq,
-                                        .yq = yq,
-                                        .posangle = disk.posangle,
-                                        .ra = disk.ra,
-                                        .rp = disk.rp};
-    // The map's rows go to the file as they are finished.
-    const bool written = fill_and_write_map(mapfile, map, [&](const map_rows& rows) {
-        project_equatorial(view, img, map, rgb, thread_count(0), rows);
-    });
-    return written ? 0 : 1;
+    const equatorial_map_params view = map_view(v, xq, yq, disk.posangle, disk.ra, disk.rp);
+    return fill_and_write(mapfile, view, img, map, rgb) ? 0 : 1;
 }
 
 }  // namespace

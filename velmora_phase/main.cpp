@@ -6,7 +6,6 @@
 #include "brightness.h"
 #include "cli.h"
 #include "equatorial_cli.h"
-#include "parallel_rows.h"
 #include "polar_axis_walk.h"
 #include "project_equatorial.h"
 #include "resource_guard.h"
@@ -78,21 +77,8 @@ int run(int argc, char** argv)
     }
     std::printf("Polar radius of planet disk in pixels: rp = %4.1f\n", rp);
 
-    const equatorial_map_params view = {.cm = v[CM],
-                                        .b0 = v[B0],
-                                        .delta = v[DELTA],
-                                        .gpp = v[GPP],
-                                        .beta = v[BETA],
-                                        .xq = xq,
-                                        .yq = yq,
-                                        .posangle = posangle,
-                                        .ra = rp,
-                                        .rp = rp};
-    // The map's rows go to the file as they are finished.
-    const bool written = fill_and_write_map(mapfile, map, [&](const map_rows& rows) {
-        project_equatorial(view, img, map, rgb, thread_count(0), rows);
-    });
-    return written ? 0 : 1;
+    const equatorial_map_params view = map_view(v, xq, yq, posangle, rp, rp);
+    return fill_and_write(mapfile, view, img, map, rgb) ? 0 : 1;
 }
 
 }  // namespace
