@@ -63,12 +63,9 @@ int write_scene(const char* path)
 // Decoding MAP as velmora_globe reads a map.
 int floor_time(const char* map, const char* picture)
 {
-    return time_png_floor("globe_floor", picture, [map] {
+    return time_png_floor("globe_floor", picture, [map](std::string& error) {
         map_raster m;
-        std::string error;
-        if (read_map_image(map, m, error)) return true;
-        std::fputs(error.c_str(), stderr);
-        return false;
+        return read_map_image(map, m, error);
     });
 }
 

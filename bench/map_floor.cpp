@@ -64,12 +64,9 @@ int write_scene(const char* path)
 // Decoding IMG as velmora_map reads a frame.
 int floor_time(const char* img, const char* map)
 {
-    return time_png_floor("map_floor", map, [img] {
+    return time_png_floor("map_floor", map, [img](std::string& error) {
         frame f;
-        std::string error;
-        if (read_frame(img, f, error)) return true;
-        std::fputs(error.c_str(), stderr);
-        return false;
+        return read_frame(img, f, error);
     });
 }
 

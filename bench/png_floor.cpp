@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
-#include <string>
 
 #include "libpng_encode.h"
 
@@ -41,7 +40,8 @@ bool read_png16(const char* path, int& width, int& height, std::vector<uint16_t>
     return true;
 }
 
-int time_png_floor(const char* program, const char* output, const std::function<bool()>& decode)
+int time_png_floor(const char* program, const char* output,
+                   const std::function<bool(std::string& error)>& decode)
 {
     int width = 0, height = 0;
     std::vector<uint16_t> samples;
@@ -51,7 +51,11 @@ int time_png_floor(const char* program, const char* output, const std::function<
     }
     const std::string out = std::string(output) + ".floor.png";
     const auto start = std::chrono::steady_clock::now();
-    if (!decode()) return 1;
+    std::string error;
+    if (!decode(error)) {
+        std::fputs(error.c_str(), stderr);
+        return 1;
+    }
     std::FILE* o = std::fopen(out.c_str(), "wb");
     if (!o || !libpng_encode(o, width, height, 16, 4, samples.data()) || std::fflush(o) != 0 ||
         fsync(fileno(o)) != 0 || std::fclose(o) != 0)

@@ -6,14 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // A 16-bit RGBA PNG's samples in host order; false for any other PNG.
 bool read_png16(const char* path, int& width, int& height, std::vector<uint16_t>& samples);
 
 // Reads `output` (a 16-bit RGBA PNG the program wrote) untimed, then times
-// `decode` (the program's reader on its input; it prints its own error and
-// returns false) and the encoding of `output`'s samples, and prints the
-// seconds. 0 on success, 1 on failure (`program` names the refusal of
-// `output`).
-int time_png_floor(const char* program, const char* output, const std::function<bool()>& decode);
+// `decode` (the program's reader on its input: false with its message) and
+// the encoding of `output`'s samples, and prints the seconds. 0 on success,
+// 1 on failure, its message on the standard error (`program` names the
+// refusal of `output`).
+int time_png_floor(const char* program, const char* output,
+                   const std::function<bool(std::string& error)>& decode);
