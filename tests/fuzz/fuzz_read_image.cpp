@@ -18,11 +18,6 @@ namespace
 
 constexpr const char* target = "fuzz_read_image";
 
-[[noreturn]] void fail(const char* what)
-{
-    fuzz_fail(target, what);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -37,18 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string frame_error;
     const bool frame_ok = read_frame(path.c_str(), full, frame_error);
     check_refusal(target, frame_ok, frame_error, path);
-    if (rgb_ok != frame_ok) fail("one store read, the other refused");
+    if (rgb_ok != frame_ok) fuzz_fail(target, "one store read, the other refused");
     if (!rgb_ok) return 0;
 
-    if (img.width != full.width || img.height != full.height) fail("stores of different sizes");
+    if (img.width != full.width || img.height != full.height)
+        fuzz_fail(target, "stores of different sizes");
     const uint64_t pixels = static_cast<uint64_t>(img.width) * img.height;
-    if (pixels == 0 || pixels > max_pixels) fail("size out of range");
-    if (full.rgb.size() != pixels * 3) fail("frame of the wrong length");
-    if (full.depth != 8 && full.depth != 16) fail("depth neither 8 nor 16");
+    if (pixels == 0 || pixels > max_pixels) fuzz_fail(target, "size out of range");
+    if (full.rgb.size() != pixels * 3) fuzz_fail(target, "frame of the wrong length");
+    if (full.depth != 8 && full.depth != 16) fuzz_fail(target, "depth neither 8 nor 16");
     const unsigned char* rgb = rgb_raster(img);
     for (size_t i = 0; i < full.rgb.size(); i++) {
         const int rounded = (full.rgb[i] + 128) / 257;
-        if (std::abs(rgb[i] - rounded) > 1) fail("8-bit store far from the frame");
+        if (std::abs(rgb[i] - rounded) > 1) fuzz_fail(target, "8-bit store far from the frame");
     }
     return 0;
 }
