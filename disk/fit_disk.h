@@ -26,6 +26,9 @@ struct fit_options {
     // the right) says the rings cover or touch the limb.
     double start_x = 0, start_y = 0, start_ra = 0, start_rp = 0;
     std::function<bool(double angle)> skip_ray;
+    // The work is shared among this many threads (0: one a core); the fit is the same for any
+    // count.
+    int threads = 0;
 };
 
 // How far inside and outside a given start outline the first look at the limb

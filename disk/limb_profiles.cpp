@@ -6,6 +6,7 @@
 
 #include "edge_locator.h"
 #include "frame_luminance.h"
+#include "parallel_rows.h"
 
 namespace
 {
@@ -221,8 +222,12 @@ std::vector<limb_point> find_limb_points(const frame& f, const sky_model& sky,
     const ray_context c{f, sky, plan};
     const bool first_look = !(plan.limb_width > 0);
     std::vector<ray_edges> rays(plan.rays);
-    for (int i = 0; i < plan.rays; ++i)
-        rays[i] = edges_on_ray(c, 2 * 3.141592653589793 * i / plan.rays, first_look ? 3 : 2);
+    // Each ray on its own: bands of rays to any thread.
+    constexpr int band_rays = 32;
+    parallel_rows(plan.rays, band_rays, thread_count(plan.threads), [&](int first, int end) {
+        for (int i = first; i < end; ++i)
+            rays[i] = edges_on_ray(c, 2 * 3.141592653589793 * i / plan.rays, first_look ? 3 : 2);
+    });
     // The limb's width: on each ray the sharpest of the edges that fall to the sky, the median
     // of those over the rays.
     double limb_width = plan.limb_width;

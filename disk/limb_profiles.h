@@ -45,6 +45,9 @@ struct profile_plan {
     // between the rays of a large disk filled, its noise averaged down.
     int across = 1;
     bool keep_profiles = false;
+    // The rays are shared among this many threads (0: one a core); the points are the same
+    // for any count.
+    int threads = 0;
 };
 
 // One point per ray that crosses an edge falling from the planet's brightness to the sky's:

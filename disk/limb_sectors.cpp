@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "edge_locator.h"
+#include "parallel_rows.h"
 
 namespace
 {
@@ -92,42 +93,57 @@ std::vector<sector_profile> sector_profiles(const std::vector<limb_point>& pts,
 
 std::vector<point2> limbs_on_rays(const std::vector<limb_point>& pts, const ellipse& outline,
                                   const point2& origin, const sky_model& sky,
-                                  const sun_direction& sun, const edge_model& model, double search)
+                                  const sun_direction& sun, const edge_model& model, double search,
+                                  int threads)
 {
     const double r = 0.5 * (outline.ra + outline.rp);
+    threads = thread_count(threads);
     // The template is matched over the edge itself: markings further in shift it less.
     const double inner = 2 * model.blur + 2, outer = 2 * model.blur + 2;
     const double x_lo = model.limb - inner - search - 2, x_hi = model.limb + outer + search + 2;
     const edge_template step = blurred_law({0, 1, 0}, {}, model.blur, r, x_lo, x_hi);
     // In phase the law changes around the limb: a template every 5 degrees.
     constexpr int directions = 72;
-    std::vector<edge_template> law;
+    std::vector<edge_template> law(model.phase > 0 ? directions : 1);
     if (model.phase > 0) {
-        for (int k = 0; k < directions; ++k)
-            law.push_back(blurred_law(
-                model.law, {toward_sun(sun, 2 * pi * (k + 0.5) / directions), model.phase},
-                model.blur, r, x_lo, x_hi));
+        parallel_rows(directions, 4, threads, [&](int first, int end) {
+            for (int k = first; k < end; ++k)
+                law[k] = blurred_law(
+                    model.law, {toward_sun(sun, 2 * pi * (k + 0.5) / directions), model.phase},
+                    model.blur, r, x_lo, x_hi);
+        });
     } else {
-        law.push_back(blurred_law(model.law, {}, model.blur, r, x_lo, x_hi));
+        law[0] = blurred_law(model.law, {}, model.blur, r, x_lo, x_hi);
     }
+    // Each ray on its own (NAN: no limb on it), in the points' order.
+    std::vector<point2> on_ray(pts.size(), {NAN, NAN});
+    std::vector<double> ray_misfit(pts.size(), INFINITY);
+    parallel_rows(static_cast<int>(pts.size()), 32, threads, [&](int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const limb_point& p = pts[i];
+            if (p.profile.empty()) continue;
+            const double ux = std::cos(p.angle), uy = -std::sin(p.angle);
+            const double at = ray_to_outline(outline, origin, ux, uy);
+            const double hidden = model.covered * std::max(0.0, sky_at(sky, p.p.x, p.p.y));
+            const edge_template& t =
+                p.night ? step : law[law.size() == 1 ? 0 : sector_of(p.angle, directions)];
+            double m = INFINITY;
+            const double l =
+                fit_ray_limb(t, step, p.night ? 0 : hidden, p.profile, p.profile_start - at,
+                             profile_step, model.limb, inner, outer, search, &m);
+            if (!std::isfinite(l)) continue;
+            on_ray[i] = {origin.x + (at + l) * ux, origin.y + (at + l) * uy};
+            ray_misfit[i] = m;
+        }
+    });
     std::vector<point2> found;
     std::vector<double> misfit;
     found.reserve(pts.size());
-    for (const limb_point& p : pts) {
-        if (p.profile.empty()) continue;
-        const double ux = std::cos(p.angle), uy = -std::sin(p.angle);
-        const double at = ray_to_outline(outline, origin, ux, uy);
-        const double hidden = model.covered * std::max(0.0, sky_at(sky, p.p.x, p.p.y));
-        const edge_template& t =
-            p.night ? step : law[law.size() == 1 ? 0 : sector_of(p.angle, directions)];
-        double m = INFINITY;
-        const double l =
-            fit_ray_limb(t, step, p.night ? 0 : hidden, p.profile, p.profile_start - at,
-                         profile_step, model.limb, inner, outer, search, &m);
-        if (!std::isfinite(l)) continue;
-        found.push_back({origin.x + (at + l) * ux, origin.y + (at + l) * uy});
-        misfit.push_back(m);
-    }
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        if (std::isfinite(on_ray[i].x)) {
+            found.push_back(on_ray[i]);
+            misfit.push_back(ray_misfit[i]);
+        }
     // A ray whose profile the model fits far worse than most (a marking's or a polar cap's edge
     // within the blur of the limb, a shadow) gives no limb.
     std::vector<double> sorted = misfit;

@@ -23,7 +23,9 @@ std::vector<sector_profile> sector_profiles(const std::vector<limb_point>& pts,
 
 // The limb on each ray (those of `pts`, from `origin`) where the model fits its profile, within
 // `search` px of the model's mean limb; a ray it doesn't fit gives none. The limb of a night
-// side (a point marked `night`) is a step.
+// side (a point marked `night`) is a step. The rays are shared among `threads` threads (0: one
+// a core); the points are the same for any count.
 std::vector<point2> limbs_on_rays(const std::vector<limb_point>& pts, const ellipse& outline,
                                   const point2& origin, const sky_model& sky,
-                                  const sun_direction& sun, const edge_model& model, double search);
+                                  const sun_direction& sun, const edge_model& model, double search,
+                                  int threads = 0);

@@ -2,6 +2,7 @@
 // centroid-and-threshold-walk measurement, the refusals, and velmora_fit's command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -319,6 +320,41 @@ TEST(FitDisk, RenderedScenesWithinTheirBounds)
         }
         std::printf("%-34s %7.3f %+7.3f %+7.3f %+7.3f | %9s %9s\n", c.name, centre, dra, drp,
                     c.oblate ? dpa : 0.0, classic_c, classic_r);
+    }
+}
+
+// The fit's threads share its rays and templates, each computed alone: the same fit, to the
+// last bit, on one thread as on several, for scenes that take every pass (an oblate outline, a
+// darkened limb fitted ray by ray, a phase found in the frame, a phase given).
+TEST(FitDisk, SameFitOnAnyNumberOfThreads)
+{
+    const char* names[] = {"oblate r200 f.065 pa 25", "Jupiter r200, blur 3, Minnaert 0.95",
+                           "gibbous 40", "phase 30, r110, blur 3, Minnaert 0.9, Sun given"};
+    const std::vector<fit_case> all = scenes();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const auto c = std::find_if(all.begin(), all.end(),
+                                    [&](const fit_case& k) { return std::string(k.name) == name; });
+        ASSERT_NE(c, all.end());
+        const frame f = frame_of(c->s, c->depth);
+        disk_fit one;
+        fit_options o = c->o;
+        o.threads = 1;
+        ASSERT_EQ(fit_disk(f, o, one), fit_status::ok);
+        for (int threads : {2, 5, 16}) {
+            SCOPED_TRACE(threads);
+            disk_fit d;
+            o.threads = threads;
+            ASSERT_EQ(fit_disk(f, o, d), fit_status::ok);
+            EXPECT_EQ(d.x, one.x);
+            EXPECT_EQ(d.y, one.y);
+            EXPECT_EQ(d.ra, one.ra);
+            EXPECT_EQ(d.rp, one.rp);
+            EXPECT_EQ(d.pa_deg, one.pa_deg);
+            EXPECT_EQ(d.sky, one.sky);
+            EXPECT_EQ(d.rms, one.rms);
+            EXPECT_EQ(d.edge_points, one.edge_points);
+        }
     }
 }
 
