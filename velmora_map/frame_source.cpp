@@ -90,7 +90,7 @@ size_t bytes_of(sample_type t)
     return t == sample_type::u8 ? 1 : t == sample_type::u16 ? 2 : 4;
 }
 
-const frame& full_frame(frame_source& s, int threads)
+const frame& full_frame(frame_source& s, int threads, bool keep_decoded)
 {
     if (s.full.width != 0) return s.full;
     decoded_image& d = s.decoded;
@@ -118,7 +118,7 @@ const frame& full_frame(frame_source& s, int threads)
                              static_cast<const unsigned char*>(samples) + first * row_bytes);
         });
     }
-    if (store_in_frame(d)) let_go(d);
+    if (store_in_frame(d) && !keep_decoded) let_go(d);
     return s.full;
 }
 

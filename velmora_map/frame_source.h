@@ -23,8 +23,10 @@ bool read_frame_source(const char* path, bool flip, frame_source& out, std::stri
 // The full-precision frame, made on the first call (on up to `threads`
 // threads), the same as read_frame's: the decoded samples go into it where
 // they have its layout, and go where the frame holds the store's values
-// exactly (8-bit samples). Throws std::bad_alloc.
-const frame& full_frame(frame_source& s, int threads);
+// exactly (8-bit samples) unless `keep_decoded` (the store is to take them
+// over: no fresh memory for it, at the cost of holding them meanwhile).
+// Throws std::bad_alloc.
+const frame& full_frame(frame_source& s, int threads, bool keep_decoded);
 
 // The 8-bit store, made on the first call (on up to `threads` threads):
 // taken over from the decoded samples where they are in its layout already,

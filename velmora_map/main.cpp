@@ -330,7 +330,10 @@ int run(run_context& ctx)
     frame_source src;
     if (!read_frame_source(opt.imgfile.c_str(), opt.frame.flip, src, message))
         return fail(ctx, message);
-    const frame& f = full_frame(src, threads);
+    // A frame whose disk is given is not fitted: its decoded samples can
+    // wait beside it to become the 8-bit store.
+    const frame& f =
+        full_frame(src, threads, disk_request_of(opt.frame, opt.imgfile).given.has_value());
     const int frame_width = f.width, frame_height = f.height;
 
     observation g;
