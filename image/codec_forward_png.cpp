@@ -67,6 +67,9 @@ VELMORA_FORWARD(library, void, png_set_read_fn,
 VELMORA_FORWARD(library, void, png_set_strip_alpha, (png_structrp png_ptr), (png_ptr))
 VELMORA_FORWARD(library, void, png_set_swap, (png_structrp png_ptr), (png_ptr))
 VELMORA_FORWARD(library, void, png_set_tRNS_to_alpha, (png_structrp png_ptr), (png_ptr))
+VELMORA_FORWARD(library, void, png_set_keep_unknown_chunks,
+                (png_structrp png_ptr, int keep, png_const_bytep chunk_list, int num_chunks),
+                (png_ptr, keep, chunk_list, num_chunks))
 VELMORA_FORWARD(library, void, png_set_user_limits,
                 (png_structrp png_ptr, png_uint_32 user_width_max, png_uint_32 user_height_max),
                 (png_ptr, user_width_max, user_height_max))

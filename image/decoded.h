@@ -79,9 +79,12 @@ using size_notice = std::function<void(int width, int height)>;
 // decoded image keeping them: `begin` once the layout (size, channels, type,
 // max) is set, false when its store can't be had; then `rows` for each run.
 // Decoders that read rows in order offer it; elsewhere they keep the samples.
+// A sink that takes the runs in any order and from several threads at once
+// (`any_order`) is handed them so by a decoder that reads bands at once.
 struct row_sink {
     std::function<bool(const decoded_image& layout)> begin;
     std::function<void(int y0, int rows, const void* samples)> rows;
+    bool any_order = false;
 };
 
 // What a reader asks of a decoder besides the samples.
@@ -90,6 +93,7 @@ struct decode_request {
     const row_sink* sink = nullptr;  // takes the rows where the decoder can hand them over
     bool keep_alpha = false;         // PNG: alpha (or a transparent colour) kept as alpha
     bool header_only = false;        // the layout alone, checked like the whole file: no samples
+    int threads = 1;                 // PNG files of bands (png_bands.h): inflated on this many
 };
 
 // Samples a pixel in the decoded rows: its colour and its alpha.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "parallel_rows.h"
+#include "png_bands.h"
 
 namespace
 {
@@ -289,6 +290,10 @@ bool write_png_samples(std::FILE* f, int width, int height, int depth, int chann
     if (!put(f, png_signature, 8) || !put_chunk(f, "IHDR", ihdr, 13)) return false;
     for (const png_text_chunk& t : texts)
         if (!put_text(f, t)) return false;
+    // The bands, for a reader that inflates them at once (png_bands.h).
+    unsigned char bands[4];
+    put32(bands, static_cast<uint32_t>(l.band_rows));
+    if (!put_chunk(f, png_bands_chunk, bands, 4)) return false;
     if (!write_image_data(f, l, samples, threads)) return false;
     return put_chunk(f, "IEND", nullptr, 0) && std::fflush(f) == 0 && !std::ferror(f);
 }

@@ -3,8 +3,9 @@
 //
 // The image data is cut into bands of rows fixed by the image's size alone,
 // each filtered and deflated on its own (on as many threads as there are),
-// and the bands' streams joined into the one zlib stream of the file: the
-// bytes are the same for any number of threads.
+// and the bands' streams joined into the one zlib stream of the file, an
+// IDAT chunk a band, the chunk of png_bands.h saying so: the bytes are the
+// same for any number of threads, and a reader can inflate the bands at once.
 #pragma once
 
 #include <cstdint>

@@ -219,7 +219,8 @@ decode_result decode_rgb8(image_format format, const char* path, rgb_image& out,
             streamed = true;
             return true;
         },
-        [&](int y0, int rows, const void* samples) { write_rgb8_rows(writer, y0, rows, samples); }};
+        [&](int y0, int rows, const void* samples) { write_rgb8_rows(writer, y0, rows, samples); },
+        true};
     decode_request request;
     request.notice = notice;
     request.sink = &sink;

@@ -26,15 +26,15 @@ void set_size(map_raster& out, int width, int height, int depth)
 }
 
 // Rows of decoded samples into the map: the colour through the frame's
-// conversion, the mask from alpha or from the colour. All its memory is
-// taken when it is made: handed rows, it allocates nothing.
+// conversion, the mask from alpha or from the colour. Rows may come in any
+// order, from several threads at once.
 struct map_writer {
     map_raster* map = nullptr;
     bool alpha = false;
     size_t row_samples = 0;  // decoded samples a row
     size_t sample_bytes = 1;
+    bool bytes_as_they_are = false;  // 8-bit samples of 0...255: the map's own values
     rgb16_writer colour;
-    std::vector<uint16_t> row16;  // depth 8: each row at 16 bits first
 };
 
 map_writer make_map_writer(const decoded_image& layout, map_raster& out)
@@ -45,8 +45,8 @@ map_writer make_map_writer(const decoded_image& layout, map_raster& out)
     w.alpha = layout.alpha;
     w.row_samples = static_cast<size_t>(layout.width) * samples_per_pixel(layout);
     w.sample_bytes = layout.type == sample_type::u8 ? 1 : layout.type == sample_type::u16 ? 2 : 4;
+    w.bytes_as_they_are = layout.type == sample_type::u8 && layout.max == 255;
     w.colour = make_rgb16_writer(layout, out.depth == 16 ? out.rgb16.data() : nullptr);
-    if (out.depth == 8) w.row16.resize(static_cast<size_t>(layout.width) * 3);
     return w;
 }
 
@@ -58,7 +58,23 @@ bool opaque(const void* row, sample_type type, int stride, size_t x)
     return static_cast<const uint16_t*>(row)[i] != 0;
 }
 
-void write_map_row(map_writer& w, int y, const void* row)
+// An 8-bit map's row of 8-bit samples of 0...255, and its mask: the colour
+// as it is (the frame's v * 257 rounds back to v), grey spread over three.
+void write_byte_row(const map_writer& w, int y, const uint8_t* row)
+{
+    map_raster& m = *w.map;
+    const size_t width = static_cast<size_t>(m.width);
+    const size_t first = static_cast<size_t>(y) * width;
+    uint8_t* to = m.rgb8.data() + 3 * first;
+    uint8_t* mask = m.data.data() + first;
+    const int channels = w.colour.channels, stride = w.colour.stride;
+    for (size_t x = 0; x < width; x++, row += stride, to += 3) {
+        for (int c = 0; c < 3; c++) to[c] = row[channels == 3 ? c : 0];
+        mask[x] = w.alpha ? row[stride - 1] != 0 : (to[0] | to[1] | to[2]) != 0;
+    }
+}
+
+void write_map_row(const map_writer& w, int y, const void* row, std::vector<uint16_t>& row16)
 {
     map_raster& m = *w.map;
     const size_t width = static_cast<size_t>(m.width);
@@ -68,9 +84,11 @@ void write_map_row(map_writer& w, int y, const void* row)
         write_rgb16_rows(w.colour, y, 1, row);
         colour = m.rgb16.data() + 3 * first;
     } else {
-        w.colour.raster = w.row16.data();
-        write_rgb16_rows(w.colour, 0, 1, row);
-        colour = w.row16.data();
+        rgb16_writer at_row = w.colour;
+        row16.resize(3 * width);
+        at_row.raster = row16.data();
+        write_rgb16_rows(at_row, 0, 1, row);
+        colour = row16.data();
         uint8_t* to = m.rgb8.data() + 3 * first;
         // An 8-bit sample is held as v * 257 at 16 bits; the rounding keeps v.
         for (size_t k = 0; k < 3 * width; k++)
@@ -83,11 +101,16 @@ void write_map_row(map_writer& w, int y, const void* row)
                           : (colour[3 * x] | colour[3 * x + 1] | colour[3 * x + 2]) != 0;
 }
 
-void write_map_rows(map_writer& w, int y0, int rows, const void* samples)
+void write_map_rows(const map_writer& w, int y0, int rows, const void* samples)
 {
     const unsigned char* row = static_cast<const unsigned char*>(samples);
-    for (int y = y0; y < y0 + rows; y++, row += w.row_samples * w.sample_bytes)
-        write_map_row(w, y, row);
+    std::vector<uint16_t> row16;
+    for (int y = y0; y < y0 + rows; y++, row += w.row_samples * w.sample_bytes) {
+        if (w.bytes_as_they_are)
+            write_byte_row(w, y, row);
+        else
+            write_map_row(w, y, row, row16);
+    }
 }
 
 // A map whose samples were decoded whole: real samples need the whole image
@@ -124,7 +147,7 @@ bool read_map_info(const char* path, map_image_info& info, std::string& error)
     return true;
 }
 
-bool read_map_image(const char* path, map_raster& out, std::string& error)
+bool read_map_image(const char* path, map_raster& out, std::string& error, int threads)
 {
     map_writer writer;
     bool streamed = false;
@@ -134,10 +157,12 @@ bool read_map_image(const char* path, map_raster& out, std::string& error)
             streamed = true;
             return true;
         },
-        [&](int y0, int rows, const void* samples) { write_map_rows(writer, y0, rows, samples); }};
+        [&](int y0, int rows, const void* samples) { write_map_rows(writer, y0, rows, samples); },
+        true};
     decode_request request;
     request.keep_alpha = true;
     request.sink = &sink;
+    request.threads = threads;
     decoded_image d;
     try {
         if (!decode_image(path, d, request, error)) return false;

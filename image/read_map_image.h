@@ -41,6 +41,7 @@ struct map_raster {
 // The whole map. The colour is the frame reader's (0...65535), kept at 8
 // bits as (v + 128) / 257 when the file's samples have 8 bits or fewer.
 // `data` is set where alpha is above 0 when the file has alpha, otherwise
-// where any channel is above 0. The buffers of `out` are reused. On failure
+// where any channel is above 0. The buffers of `out` are reused. A PNG map of
+// bands (png_bands.h) is inflated on up to `threads` threads. On failure
 // false, with `error` the frame reader's line naming the file.
-bool read_map_image(const char* path, map_raster& out, std::string& error);
+bool read_map_image(const char* path, map_raster& out, std::string& error, int threads = 1);

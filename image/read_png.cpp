@@ -11,6 +11,7 @@
 #include <string>
 
 #include "decoders.h"
+#include "png_bands.h"
 
 namespace
 {
@@ -97,6 +98,11 @@ bool read_png_header(png_structp png, png_infop info, png_context& c)
     png_set_read_fn(png, &c, read_png_bytes);
     // Sizes are checked against the file below, up to PNG's own limit.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    // The texts are passed over unread (a map's record is read apart): a
+    // text chunk's length is not held to the file's, and libpng would take
+    // memory for all it says.
+    static constexpr png_byte texts[] = "iTXt\0tEXt\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, texts, 3);
     png_read_info(png, info);
     return true;
 }
@@ -180,12 +186,28 @@ decode_result decode_png(const char* path, decoded_image& out, const decode_requ
     png_context c;
     c.file = std::fopen(path, "rb");
     if (c.file == nullptr) return damaged("cannot be read");
+    // A file of bands (as the suite writes them) is inflated band by band,
+    // on threads; any other, and one that breaks its promise, through libpng.
+    decode_request plain = request;
+    try {
+        const png_bands_read bands = decode_png_bands(path, file_size(c.file), out, request);
+        if (bands.decoded) {
+            std::fclose(c.file);
+            return decoded_ok();
+        }
+        if (bands.noticed) plain.notice = nullptr;
+    } catch (const std::bad_alloc&) {
+        out = decoded_image{};
+        std::fclose(c.file);
+        return {decode_failure::no_memory, ""};
+    }
+    out = decoded_image{};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, on_png_error, on_png_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     decode_result result{decode_failure::no_memory, ""};
     try {
-        if (info != nullptr) result = read_png_image(png, info, c, out, request);
+        if (info != nullptr) result = read_png_image(png, info, c, out, plain);
     } catch (const std::bad_alloc&) {
         out = decoded_image{};
     }
