@@ -89,15 +89,19 @@ long long covered_pixels(const blend_planes& p)
     return count;
 }
 
-void finish_blend(const blend_planes& p, int depth, int channels, raster_vector<uint16_t>& samples,
-                  int threads)
+namespace
+{
+
+template <class Sample>
+void finish_samples(const blend_planes& p, int depth, int channels, raster_vector<Sample>& samples,
+                    int threads)
 {
     const size_t w = static_cast<size_t>(p.width);
     samples.resize(w * static_cast<size_t>(p.height) * channels);  // every sample written below
-    const uint16_t opaque = depth == 16 ? 65535 : 255;
+    const Sample opaque = depth == 16 ? 65535 : 255;
     parallel_rows(p.height, default_band_rows, threads, [&](int first, int end) {
         for (size_t k = first * w; k < end * w; k++) {
-            uint16_t* out = &samples[k * channels];
+            Sample* out = &samples[k * channels];
             if (!is_covered(p, k)) {
                 for (int c = 0; c < channels; c++) out[c] = 0;
                 continue;
@@ -105,11 +109,24 @@ void finish_blend(const blend_planes& p, int depth, int channels, raster_vector<
             for (int c = 0; c < 3; c++) {
                 const double v =
                     p.mode == blend_mode::mean ? p.mean[3 * k + c] : p.top_rgb[3 * k + c];
-                out[c] = to_depth(v, depth);
+                out[c] = static_cast<Sample>(to_depth(v, depth));
             }
             if (channels == 4) out[3] = opaque;
         }
     });
+}
+
+}  // namespace
+
+void finish_blend(const blend_planes& p, int depth, int channels, raster_vector<uint16_t>& samples,
+                  int threads)
+{
+    finish_samples(p, depth, channels, samples, threads);
+}
+
+void finish_blend(const blend_planes& p, int channels, raster_vector<uint8_t>& samples, int threads)
+{
+    finish_samples(p, 8, channels, samples, threads);
 }
 
 void source_indices(const blend_planes& p, raster_vector<uint16_t>& samples)

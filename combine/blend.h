@@ -40,6 +40,9 @@ long long covered_pixels(const blend_planes& planes);
 // 0...65535), `channels` 3 (no data black) or 4 (alpha 0 where no data).
 void finish_blend(const blend_planes& planes, int depth, int channels,
                   raster_vector<uint16_t>& samples, int threads);
+// The same at depth 8, the samples as bytes.
+void finish_blend(const blend_planes& planes, int channels, raster_vector<uint8_t>& samples,
+                  int threads);
 
 // The index plane of the map with the largest weight (0: none).
 void source_indices(const blend_planes& planes, raster_vector<uint16_t>& samples);

@@ -85,7 +85,8 @@ struct map_law {
 // The first pass of --photometry: each map's places summarised, then the
 // night's law. Every map must say where the Sun stood.
 bool fit_night(map_slots& slots, const std::vector<map_input>& maps, const std::vector<int>& order,
-               const map_grid& grid, map_law& law, mosaic_result& r, std::string& error)
+               const map_grid& grid, map_law& law, mosaic_result& r, std::string& error,
+               int threads)
 {
     law.angles.clear();
     for (const map_input& m : maps) {
@@ -110,7 +111,7 @@ bool fit_night(map_slots& slots, const std::vector<map_input>& maps, const std::
                           margin_cosine(in.disk_radius, margin),
                           margin_cosine(in.disk_radius, 2 * margin));
         },
-        error);
+        threads, error);
     if (!ok) return false;
     const night_law_fit fit = fit_night_law(cells);
     if (fit.status != law_fit_status::ok) {
@@ -135,7 +136,7 @@ bool fit_night(map_slots& slots, const std::vector<map_input>& maps, const std::
 
 // First pass of --balance: every map summarised in blocks, then the gains.
 // The maps are read in the reverse of `order`, so that the second pass finds
-// the first two it needs still in `slots`.
+// the first it needs still in `slots`.
 bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
                  const std::vector<int>& order, const map_grid& grid, const weight_rules& rules,
                  const map_law& law, std::vector<channel_gains>& gains, std::string& error)
@@ -155,7 +156,7 @@ bool fit_balance(map_slots& slots, const std::vector<map_input>& maps,
             summarize_blocks(pixels, layer_weigher(layer, rules, scratch), summaries[k],
                              rules.threads);
         },
-        error);
+        rules.threads, error);
     if (!ok) return false;
     // Fitted in the order of combination, so that the gains do not depend
     // on the order of the command line either.
@@ -187,7 +188,8 @@ int run(const mosaic_command_line& cl)
     r.gains.assign(maps.size(), channel_gains{1.0, 1.0, 1.0});
     map_slots slots;
     map_law law;
-    if (s.photometry && !fit_night(slots, maps, order, r.grid, law, r, error)) return fail(error);
+    if (s.photometry && !fit_night(slots, maps, order, r.grid, law, r, error, s.rules.threads))
+        return fail(error);
     if (s.balance && !fit_balance(slots, maps, order, r.grid, s.rules, law, r.gains, error))
         return fail(error);
 
@@ -211,7 +213,7 @@ int run(const mosaic_command_line& cl)
                 add_map(planes, pixels, layer_weigher(layer, s.rules, scratch), r.gains[k].data(),
                         maps[k].index, s.rules.threads);
             },
-            error);
+            s.rules.threads, error);
         if (!ok) return fail(error);
     }
     slots = map_slots{};
@@ -226,13 +228,23 @@ int run(const mosaic_command_line& cl)
         extra.push_back(
             sources_output(s.sources, r.grid.width, r.grid.height, indices, s.rules.threads));
     }
+    // An 8-bit mosaic is finished in bytes.
     raster_vector<uint16_t> samples;
+    raster_vector<uint8_t> bytes;
     const int channels = mosaic_channels(s.outfile);
-    finish_blend(planes, r.depth, channels, samples, s.rules.threads);
+    if (r.depth == 8)
+        finish_blend(planes, channels, bytes, s.rules.threads);
+    else
+        finish_blend(planes, r.depth, channels, samples, s.rules.threads);
     planes = blend_planes{};
     json_members record = mosaic_members(maps, s, r, version_text, mosaic_record::in_mosaic);
     json_members sidecar = mosaic_members(maps, s, r, version_text, mosaic_record::sidecar);
-    const map_pixels pixels{r.grid.width, r.grid.height, r.depth, channels, samples.data()};
+    const map_pixels pixels{r.grid.width,
+                            r.grid.height,
+                            r.depth,
+                            channels,
+                            r.depth == 8 ? nullptr : samples.data(),
+                            r.depth == 8 ? bytes.data() : nullptr};
     const map_file_format format = channels == 4 ? map_file_format::png : map_file_format::ppm;
     if (!write_map_files(s.outfile, format, pixels, record, s.rules.threads, error, extra,
                          &sidecar))
