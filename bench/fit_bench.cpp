@@ -1,5 +1,7 @@
-// The disk fit against reading its frame: 4000 x 3000 scenes written by the renderer, each read
-// with read_frame and fitted several times; prints the median times and their ratio.
+// The disk fit against reading its frame: scenes written by the renderer (a full disk from
+// 1000 x 750 to 8000 x 6000 in 8 and 16 bits; at 4000 x 3000 an oblate, a gibbous and a small
+// disk too), each read with read_frame and fitted several times; prints the median times of the
+// read and of the whole run (read and fit), and their ratio.
 //
 //   fit_bench WORKDIR [RUNS]
 #include <algorithm>
@@ -18,7 +20,7 @@ namespace
 {
 
 struct bench_scene {
-    const char* name;
+    char name[40];
     render::disk_scene s;
     int depth;
 };
@@ -41,10 +43,29 @@ render::disk_scene base()
     return s;
 }
 
+// A full disk filling the frame as a stacked frame of Jupiter does, at the frame's scale.
+render::disk_scene full_at(int width, int height)
+{
+    render::disk_scene s = base();
+    const double scale = width / 4000.0;
+    s.width = width;
+    s.height = height;
+    s.xc = 1999.3 * scale;
+    s.yc = 1500.6 * scale;
+    s.ra = s.rp = 1400 * scale;
+    return s;
+}
+
 std::vector<bench_scene> scenes()
 {
     std::vector<bench_scene> v;
-    v.push_back({"full disk r1400, 8-bit", base(), 8});
+    const int sizes[][2] = {{1000, 750}, {2000, 1500}, {4000, 3000}, {8000, 6000}};
+    for (const auto& wh : sizes)
+        for (int depth : {8, 16}) {
+            bench_scene b{"", full_at(wh[0], wh[1]), depth};
+            std::snprintf(b.name, sizeof b.name, "full %dx%d, %d-bit", wh[0], wh[1], depth);
+            v.push_back(b);
+        }
     render::disk_scene oblate = base();
     oblate.rp = 1309;
     oblate.posangle_deg = 12;
@@ -86,8 +107,8 @@ int main(int argc, char** argv)
     }
     const std::string dir = argv[1];
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    std::printf("%-26s %9s %9s %7s %8s %8s\n", "scene", "read ms", "fit ms", "ratio", "d_ctr",
-                "d_ra");
+    std::printf("%-26s %9s %9s %9s %7s %8s %8s\n", "scene", "read ms", "fit ms", "run ms", "ratio",
+                "d_ctr", "d_ra");
     bool past = false;
     for (const bench_scene& b : scenes()) {
         const std::string path = dir + "/fit_scene.ppm";
@@ -95,7 +116,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "fit_bench: cannot write %s\n", path.c_str());
             return 1;
         }
-        std::vector<double> reads, fits;
+        std::vector<double> reads, fits, whole;
         disk_fit d;
         for (int k = 0; k < runs; ++k) {
             frame f;
@@ -106,21 +127,24 @@ int main(int argc, char** argv)
                 return 1;
             }
             reads.push_back(seconds_since(t0));
-            t0 = std::chrono::steady_clock::now();
+            const auto t1 = std::chrono::steady_clock::now();
             if (fit_disk(f, {}, d) != fit_status::ok) {
                 std::fprintf(stderr, "fit_bench: %s: the fit failed\n", b.name);
                 return 1;
             }
-            fits.push_back(seconds_since(t0));
+            fits.push_back(seconds_since(t1));
+            whole.push_back(seconds_since(t0));
         }
-        const double r = median(reads), f = median(fits);
-        past = past || f > r;
-        std::printf("%-26s %9.1f %9.1f %7.2f %8.3f %+8.3f%s\n", b.name, r * 1e3, f * 1e3, f / r,
-                    std::hypot(d.x - b.s.xc, d.y - b.s.yc), d.ra - b.s.ra,
-                    f > r ? "  PAST TARGET" : "");
+        const double r = median(reads), f = median(fits), w = median(whole);
+        const bool slow = w > 2 * r;
+        past = past || slow;
+        std::printf("%-26s %9.1f %9.1f %9.1f %7.2f %8.3f %+8.3f%s\n", b.name, r * 1e3, f * 1e3,
+                    w * 1e3, w / r, std::hypot(d.x - b.s.xc, d.y - b.s.yc), d.ra - b.s.ra,
+                    slow ? "  PAST TARGET" : "");
         std::remove(path.c_str());
     }
-    std::printf("medians of %d runs; the target: the fit costs at most the read (ratio <= 1).\n",
-                runs);
+    std::printf(
+        "medians of %d runs; ratio: the run (read and fit) over the read, the target at most 2.\n",
+        runs);
     return past ? 1 : 0;
 }

@@ -208,8 +208,8 @@ fi
 [ "$mapper" = 1 ] || echo "velmora_map skipped: it is not built without ERFA (apt-get install liberfa-dev)."
 
 echo
-echo "The disk fit (velmora_fit's library) against reading its 4000 x 3000 frame:"
-"$bin/bench/fit_bench" "$work" "$runs" || past+=("velmora_fit: the fit costs more than the read")
+echo "The disk fit (velmora_fit's library) against reading its frame, 1000 x 750 to 8000 x 6000:"
+"$bin/bench/fit_bench" "$work" "$runs" || past+=("velmora_fit: the run costs more than twice the read")
 
 echo
 echo "velmora_mosaic, twelve maps against decoding them and encoding the result (bench/mosaic.sh):"

@@ -15,11 +15,17 @@ struct grid {
     std::vector<double> v;  // brightness above the sky
 };
 
-grid thinned_grid(const frame& f, const sky_model& sky)
+// The spacing of a grid of about `cells` points over the frame.
+int grid_step_for(const frame& f, double cells)
+{
+    const double pixels = static_cast<double>(f.width) * f.height;
+    return std::max(1, static_cast<int>(std::sqrt(pixels / cells)));
+}
+
+grid thinned_grid(const frame& f, const sky_model& sky, int step)
 {
     grid g;
-    const double pixels = static_cast<double>(f.width) * f.height;
-    g.step = std::max(1, static_cast<int>(std::sqrt(pixels / 250000.0)));
+    g.step = step;
     g.w = (f.width + g.step - 1) / g.step;
     g.h = (f.height + g.step - 1) / g.step;
     g.v.resize(static_cast<std::size_t>(g.w) * g.h);
@@ -129,11 +135,12 @@ std::vector<point2> outline_cells(const grid& g, const std::vector<char>& region
     return out;
 }
 
-}  // namespace
-
-coarse_status find_coarse_disk(const frame& f, const sky_model& sky, double ithr, coarse_disk& out)
+// The rough circle on a grid of `step` px; `size` the bright region's cells.
+coarse_status coarse_on_grid(const frame& f, const sky_model& sky, double ithr, int step,
+                             coarse_disk& out, int& size)
 {
-    const grid g = thinned_grid(f, sky);
+    size = 0;
+    const grid g = thinned_grid(f, sky, step);
     out.grid_step = g.step;
     std::vector<char> bright(g.v.size());
     if (ithr >= 0) {
@@ -156,7 +163,7 @@ coarse_status find_coarse_disk(const frame& f, const sky_model& sky, double ithr
     if (!(out.disk_level > std::max(8.0 * sky.noise, 3.0 * 257))) return coarse_status::no_disk;
 
     std::vector<char> region;
-    const int size = largest_region(g, bright, region);
+    size = largest_region(g, bright, region);
     if (size < 12 || size > 0.97 * static_cast<double>(g.v.size())) return coarse_status::no_disk;
     const std::vector<point2> cells = outline_cells(g, region, out.touches_border);
     if (cells.size() < 8) return coarse_status::no_outline;
@@ -166,4 +173,21 @@ coarse_status find_coarse_disk(const frame& f, const sky_model& sky, double ithr
     const double tol = std::max(2.0 * g.step + 1.5, 0.04 * r_area);
     if (!consensus_circle(cells, tol, 8, out.circle)) return coarse_status::no_outline;
     return coarse_status::ok;
+}
+
+}  // namespace
+
+coarse_status find_coarse_disk(const frame& f, const sky_model& sky, double ithr, coarse_disk& out)
+{
+    // A look at a few of the frame's pixels finds a disk that spans many of them; a small disk
+    // in a large frame (or none) is looked for again on the finer grid, as are failures.
+    constexpr double quick_cells = 62500, fine_cells = 250000, enough_region = 1000;
+    const int quick = grid_step_for(f, quick_cells), fine = grid_step_for(f, fine_cells);
+    int size = 0;
+    if (quick > fine) {
+        const coarse_status s = coarse_on_grid(f, sky, ithr, quick, out, size);
+        if (s == coarse_status::ok && size >= enough_region) return s;
+        out = {};
+    }
+    return coarse_on_grid(f, sky, ithr, fine, out, size);
 }

@@ -8,6 +8,7 @@
 
 #include "edge_locator.h"
 #include "linear_solve.h"
+#include "parallel_rows.h"
 
 namespace
 {
@@ -95,6 +96,7 @@ struct fit_data {
     double u_lo = 0, u_hi = 0;        // the samples' span
     std::array<bool, shared> free{};  // which shared unknowns the fit may change
     double cell = 0;  // of the templates' lattice, the same for all (smooth derivatives)
+    int threads = 1;  // that build the templates
 };
 
 // The templates of every sector in use: one for all of a full disk, one each in phase.
@@ -104,7 +106,10 @@ struct model_set {
     std::vector<int> of;  // template of each sector in use
 };
 
-model_set models_for(const fit_data& d, const unknowns& u, const std::array<double, shared>& s)
+// The templates for each of `sets` (the shared unknowns, the sectors' own from u), each template
+// built alone on the fit's threads.
+std::vector<model_set> models_for_all(const fit_data& d, const unknowns& u,
+                                      const std::vector<std::array<double, shared>>& sets)
 {
     double l_lo = 0, l_hi = 0;
     for (std::size_t k = 0; k < d.index.size(); ++k) {
@@ -112,28 +117,54 @@ model_set models_for(const fit_data& d, const unknowns& u, const std::array<doub
         l_hi = std::max(l_hi, u.own[own * k + 1]);
     }
     const double x_lo = d.u_lo - l_hi - 2, x_hi = d.u_hi - l_lo + 2;
-    const limb_law law = {s[p_e], s[p_j], s[p_a]};
-    model_set m;
-    m.step = blurred_law({0, 1, 0}, {}, s[p_blur], d.radius, x_lo, x_hi, d.cell);
-    m.of.assign(d.index.size(), 0);
-    if (!(s[p_phase] > 0)) {
-        m.law.push_back(blurred_law(law, {}, s[p_blur], d.radius, x_lo, x_hi, d.cell));
-        return m;
-    }
     // Sectors as far from the Sun on either side of it see the same law: one template each.
     std::vector<double> towards;
+    std::vector<int> of(d.index.size(), 0);
     for (std::size_t k = 0; k < d.index.size(); ++k) {
         const double t = d.sectors[d.index[k]].toward;
         std::size_t i = 0;
         while (i < towards.size() && std::fabs(towards[i] - t) > 1e-3) ++i;
-        if (i == towards.size()) {
-            towards.push_back(t);
-            m.law.push_back(
-                blurred_law(law, {t, s[p_phase]}, s[p_blur], d.radius, x_lo, x_hi, d.cell));
-        }
-        m.of[k] = static_cast<int>(i);
+        if (i == towards.size()) towards.push_back(t);
+        of[k] = static_cast<int>(i);
     }
+    std::vector<model_set> m(sets.size());
+    struct job {
+        int set, law;  // law -1: the set's step
+    };
+    std::vector<job> jobs;
+    for (std::size_t j = 0; j < sets.size(); ++j) {
+        const bool in_phase = sets[j][p_phase] > 0;
+        m[j].law.resize(in_phase ? towards.size() : 1);
+        if (in_phase)
+            m[j].of = of;
+        else
+            m[j].of.assign(d.index.size(), 0);
+        jobs.push_back({static_cast<int>(j), -1});
+        for (std::size_t i = 0; i < m[j].law.size(); ++i)
+            jobs.push_back({static_cast<int>(j), static_cast<int>(i)});
+    }
+    // A thread's start costs about as much as a few templates: each thread takes a dozen or
+    // more (a full disk's few are built on one).
+    const int threads = std::clamp(static_cast<int>(jobs.size()) / 12, 1, d.threads);
+    parallel_rows(static_cast<int>(jobs.size()), 1, threads, [&](int first, int end) {
+        for (int n = first; n < end; ++n) {
+            const job b = jobs[n];
+            const std::array<double, shared>& s = sets[b.set];
+            if (b.law < 0) {
+                m[b.set].step = blurred_law({0, 1, 0}, {}, s[p_blur], d.radius, x_lo, x_hi, d.cell);
+                continue;
+            }
+            const limb_law law = {s[p_e], s[p_j], s[p_a]};
+            const sun_side sun = s[p_phase] > 0 ? sun_side{towards[b.law], s[p_phase]} : sun_side{};
+            m[b.set].law[b.law] = blurred_law(law, sun, s[p_blur], d.radius, x_lo, x_hi, d.cell);
+        }
+    });
     return m;
+}
+
+model_set models_for(const fit_data& d, const unknowns& u, const std::array<double, shared>& s)
+{
+    return std::move(models_for_all(d, u, {s})[0]);
 }
 
 // One sector's sum of squared residuals and the number of samples.
@@ -268,16 +299,23 @@ void least_squares(const fit_data& d, unknowns& u, int iterations)
     double cost = cost_of(d, u);
     double lambda = 1e-3;
     for (int it = 0; it < iterations; ++it) {
-        const model_set t = models_for(d, u, u.s);
+        // The templates at u and a small step away in each free shared unknown, built together.
         std::array<double, shared> h{};
-        std::array<model_set, shared> moved;
+        std::vector<std::array<double, shared>> sets = {u.s};
+        std::array<int, shared> set_of{};
         for (int q = 0; q < p_covered; ++q) {
             if (!d.free[q]) continue;
             h[q] = q == p_blur ? 1e-3 * u.s[p_blur] : 1e-3;
             std::array<double, shared> s = u.s;
             s[q] += h[q];
-            moved[q] = models_for(d, u, s);
+            set_of[q] = static_cast<int>(sets.size());
+            sets.push_back(s);
         }
+        std::vector<model_set> built = models_for_all(d, u, sets);
+        const model_set& t = built[0];
+        std::array<model_set, shared> moved;
+        for (int q = 0; q < p_covered; ++q)
+            if (d.free[q]) moved[q] = std::move(built[set_of[q]]);
         normal_blocks nb;
         nb.so.assign(m, {});
         nb.oo.assign(m, {});
@@ -474,10 +512,11 @@ edge_template blurred_law(const limb_law& law, const sun_side& sun, double blur,
 }
 
 edge_model fit_edge_model(const std::vector<sector_profile>& sectors, double blur_start,
-                          double phase_start)
+                          double phase_start, int threads)
 {
     edge_model m;
-    fit_data all{sectors, {}, 0, INFINITY, -INFINITY, {}, lattice_cell(blur_start)};
+    fit_data all{
+        sectors, {}, 0, INFINITY, -INFINITY, {}, lattice_cell(blur_start), thread_count(threads)};
     for (std::size_t i = 0; i < sectors.size(); ++i) {
         const sector_profile& s = sectors[i];
         if (s.rays == 0 || s.mean.size() < 8) continue;
@@ -496,16 +535,30 @@ edge_model fit_edge_model(const std::vector<sector_profile>& sectors, double blu
     // the dark strip past a terminator have it) or lets it through (light scattered in front
     // of the planet, a camera's offset). Only a dark limb on a bright sky tells the two apart,
     // by the tail of the edge outside the limb.
-    fit_data d = all;
-    unknowns u = start_of(d, blur_start, phase, 1);
-    fit_from(d, u);
     bool bright_sky = false;
     for (int i : all.index) bright_sky = bright_sky || sectors[i].sky > 0;
-    // A limb little darkened fits either way alike: only a darkened one is fitted again.
+    fit_data d = all, d0 = all;
+    unknowns u, u0;
+    auto fit_covered = [&](fit_data& fd, unknowns& fu, double covered) {
+        fu = start_of(fd, blur_start, phase, covered);
+        fit_from(fd, fu);
+    };
+    // A limb little darkened fits either way alike: only a darkened one is fitted again. On
+    // several threads both fits run at once, the second one's use known only after the first.
+    const bool both_at_once = bright_sky && all.threads > 1;
+    if (both_at_once) {
+        d.threads = d0.threads = std::max(1, all.threads / 2);
+        parallel_rows(2, 1, 2, [&](int first, int) {
+            if (first == 0)
+                fit_covered(d, u, 1);
+            else
+                fit_covered(d0, u0, 0);
+        });
+    } else {
+        fit_covered(d, u, 1);
+    }
     if (bright_sky && u.s[p_e] >= 0.3) {
-        fit_data d0 = all;
-        unknowns u0 = start_of(d0, blur_start, phase, 0);
-        fit_from(d0, u0);
+        if (!both_at_once) fit_covered(d0, u0, 0);
         if (tail_cost(d0, u0, -u0.s[p_blur]) < 0.85 * tail_cost(d, u, -u.s[p_blur])) {
             d.index = d0.index;
             u = u0;

@@ -75,9 +75,10 @@ struct edge_model {
 // The law, blur (and phase, when `phase_start` >= 0: a disk in phase, each sector's `toward`
 // set) that fit the sectors' profiles best, each sector with an amplitude, a limb and an offset
 // of its own; sectors that the common law fits far worse than the rest (a marking or a moon's
-// shadow across the limb) are left out. `blur_start` starts the search.
+// shadow across the limb) are left out. `blur_start` starts the search. The templates are built
+// on `threads` threads (0: one a core); the model is the same for any count.
 edge_model fit_edge_model(const std::vector<sector_profile>& sectors, double blur_start,
-                          double phase_start);
+                          double phase_start, int threads = 0);
 
 // The limb on one ray: the position (px along the profile's axis, searched within `search` of
 // `guess`) at which the model, the law's template with an amplitude and an offset of the ray's

@@ -438,7 +438,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
                        const sun_direction& s, double phase_start) {
         const std::vector<sector_profile> sectors =
             sector_profiles(pts, fit.fit.inlier, fit.fit.e, origin, sky, s, 36, 3 * blur_start + 4);
-        return fit_edge_model(sectors, blur_start, phase_start);
+        return fit_edge_model(sectors, blur_start, phase_start, o.threads);
     };
 
     // Without the Sun given, a phase shows in the outline (a terminator near the limb pulls

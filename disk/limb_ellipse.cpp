@@ -97,16 +97,6 @@ double residual_of(const prepared& e, const point2& p)
     return rho > 0 ? d - d / rho : -e.ra;
 }
 
-// Residuals of the points in use, in order.
-void residuals(const std::vector<point2>& pts, const std::vector<char>& use, const ellipse& e,
-               std::vector<double>& out)
-{
-    const prepared q = prepare(e);
-    out.clear();
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        if (use[i]) out.push_back(residual_of(q, pts[i]));
-}
-
 struct normal_eq {
     mat jtj{};
     vec jtr{};
@@ -114,36 +104,41 @@ struct normal_eq {
     int count = 0;
 };
 
-// The normal equations at p, the derivatives by central differences.
+// The normal equations at p, the derivatives by central differences; one pass over the points,
+// the ellipses a step away on either side of p in each parameter prepared once.
 normal_eq accumulate(const std::vector<point2>& pts, const std::vector<char>& use, const vec& p,
                      const ellipse& start, outline_model m)
 {
     const int n = param_count(m);
-    std::vector<double> r, hi, lo;
-    residuals(pts, use, ellipse_of(p, start, m), r);
-    std::vector<std::vector<double>> grad(n);
+    const prepared at = prepare(ellipse_of(p, start, m));
+    std::array<prepared, max_params> hi{}, lo{};
+    vec twice_h{};
     for (int k = 0; k < n; ++k) {
         const bool angle = k == 4 || (k == 3 && m == outline_model::fixed_ratio);
         const double h = angle ? 1e-6 : 1e-4;
         vec a = p, b = p;
         a[k] += h;
         b[k] -= h;
-        residuals(pts, use, ellipse_of(a, start, m), hi);
-        residuals(pts, use, ellipse_of(b, start, m), lo);
-        grad[k].resize(r.size());
-        for (std::size_t i = 0; i < r.size(); ++i) grad[k][i] = (hi[i] - lo[i]) / (2 * h);
+        hi[k] = prepare(ellipse_of(a, start, m));
+        lo[k] = prepare(ellipse_of(b, start, m));
+        twice_h[k] = 2 * h;
     }
     normal_eq q;
-    for (std::size_t i = 0; i < r.size(); ++i) {
+    vec grad{};
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (!use[i]) continue;
+        const double r = residual_of(at, pts[i]);
+        for (int k = 0; k < n; ++k)
+            grad[k] = (residual_of(hi[k], pts[i]) - residual_of(lo[k], pts[i])) / twice_h[k];
         for (int a = 0; a < n; ++a) {
-            for (int b = a; b < n; ++b) q.jtj[a][b] += grad[a][i] * grad[b][i];
-            q.jtr[a] += grad[a][i] * r[i];
+            for (int b = a; b < n; ++b) q.jtj[a][b] += grad[a] * grad[b];
+            q.jtr[a] += grad[a] * r;
         }
-        q.ss += r[i] * r[i];
+        q.ss += r * r;
+        ++q.count;
     }
     for (int a = 0; a < n; ++a)
         for (int b = 0; b < a; ++b) q.jtj[a][b] = q.jtj[b][a];
-    q.count = static_cast<int>(r.size());
     return q;
 }
 

@@ -38,7 +38,8 @@ std::vector<sky_sample> border_samples(const frame& f)
     return out;
 }
 
-double quantile(std::vector<double> v, double q)
+// The q-quantile of v, whose order it changes.
+double quantile(std::vector<double>& v, double q)
 {
     if (v.empty()) return 0;
     const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1)));
@@ -100,11 +101,14 @@ sky_model estimate_sky(const frame& f)
     const double floor_noise = 0.3 * 257;  // below a third of an 8-bit step the plane is exact
     double sigma = std::max(floor_noise, (p20 - p05) / 0.80);
     m.level = p20;
-    std::vector<char> use(s.size());
+    std::vector<char> use(s.size()), last;
     for (int round = 0; round < 6; ++round) {
         for (std::size_t i = 0; i < s.size(); ++i)
             use[i] = std::fabs(s[i].v - sky_at(m, s[i].x, s[i].y)) <= 3.0 * sigma;
+        // The same samples give the same plane and noise again: the rounds left change nothing.
+        if (use == last) break;
         if (!fit_plane(s, use, m)) break;
+        last = use;
         std::vector<double> dev;
         dev.reserve(s.size());
         for (std::size_t i = 0; i < s.size(); ++i)
@@ -123,11 +127,14 @@ void clipped_plane(const std::vector<sky_sample>& s, const std::vector<char>& al
                    double sigma)
 {
     const double floor_noise = 0.3 * 257;
-    std::vector<char> use(s.size());
+    std::vector<char> use(s.size()), last;
     for (int round = 0; round < 4; ++round) {
         for (std::size_t i = 0; i < s.size(); ++i)
             use[i] = allowed[i] && std::fabs(s[i].v - sky_at(m, s[i].x, s[i].y)) <= 3.0 * sigma;
+        // The same samples give the same plane and noise again: the rounds left change nothing.
+        if (use == last) break;
         if (!fit_plane(s, use, m)) break;
+        last = use;
         std::vector<double> dev;
         for (std::size_t i = 0; i < s.size(); ++i)
             if (use[i]) dev.push_back(std::fabs(s[i].v - sky_at(m, s[i].x, s[i].y)));
