@@ -135,6 +135,16 @@ std::vector<point2> outline_cells(const grid& g, const std::vector<char>& region
     return out;
 }
 
+// Whether all but one in a hundred of the outline's cells lie inside the circle or within 1.5
+// `tol` of it (an oblate planet's outline bulges out of its circle by less; a moon or a noisy
+// cell beside the limb leaves a few out).
+bool encloses(const ellipse& c, const std::vector<point2>& cells, double tol)
+{
+    std::size_t outside = 0;
+    for (const point2& p : cells) outside += radial_residual(c, p) > 1.5 * tol;
+    return outside <= cells.size() / 100;
+}
+
 // The rough circle on a grid of `step` px; `size` the bright region's cells.
 coarse_status coarse_on_grid(const frame& f, const sky_model& sky, double ithr, int step,
                              coarse_disk& out, int& size)
@@ -172,6 +182,20 @@ coarse_status coarse_on_grid(const frame& f, const sky_model& sky, double ithr, 
     const double r_area = g.step * std::sqrt(size / 3.141592653589793);
     const double tol = std::max(2.0 * g.step + 1.5, 0.04 * r_area);
     if (!consensus_circle(cells, tol, 8, out.circle)) return coarse_status::no_outline;
+    // The limb encloses all the lit region: a circle through a terminator (all but straight
+    // near half phase, or a soft one that the threshold follows) leaves part of the region
+    // outside. Its cells are set aside and the rest searched again; a circle that encloses
+    // the region and lies well away from the first replaces it.
+    std::vector<point2> rest = cells;
+    ellipse c = out.circle;
+    for (int attempt = 0; attempt < 3 && !encloses(c, cells, tol); ++attempt) {
+        std::erase_if(rest,
+                      [&](const point2& p) { return std::fabs(radial_residual(c, p)) <= tol; });
+        if (rest.size() < 8 || !consensus_circle(rest, tol, 8, c)) break;
+        const double moved = std::hypot(c.x - out.circle.x, c.y - out.circle.y);
+        if (encloses(c, cells, tol) && moved + std::fabs(c.ra - out.circle.ra) > tol)
+            out.circle = c;
+    }
     return coarse_status::ok;
 }
 

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "bright_centroid.h"
+#include "find_disk.h"
 #include "fit_disk.h"
 #include "render.h"
 #include "rgb_image.h"
+#include "scene_frames.h"
 #include "walk_to_limb.h"
 
 namespace
@@ -355,6 +357,63 @@ TEST(FitDisk, SameFitOnAnyNumberOfThreads)
             EXPECT_EQ(d.rms, one.rms);
             EXPECT_EQ(d.edge_points, one.edge_points);
         }
+    }
+}
+
+// Mercury in phase on the true spheroid, fitted as velmora_map fits a frame (the Sun from the
+// observation): its soft terminator and dark craters make a bright region whose outline a
+// circle through the terminator follows as far as one through the limb. The limb is found.
+TEST(FitDisk, APlanetInPhaseIsFoundByItsLimbNotItsTerminator)
+{
+    struct mercury_case {
+        const char* name;
+        double x, y, ra, b0, cm, pa, ds, sun_lon, k, albedo, blur, noise, sky;
+        int width, height;
+        unsigned seed;
+    };
+    const mercury_case cases[] = {
+        {"phase 73, r180", 235.9, 229.8, 179.7, 1.8, 197, 11.1, 9.5, 270.3, 0.63, 0.7, 0.5, 0.004,
+         0.024, 462, 465, 5},
+        {"phase 35, r135", 171.6, 183.3, 135.1, -2, 120.1, 14.4, 8.5, 85.5, 0.68, 0.82, 0.4, 0.008,
+         0.045, 351, 367, 41},
+    };
+    for (const mercury_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spheroid::scene s;
+        s.geo.body = *spheroid::planet_radii("mercury");
+        s.geo.width = c.width;
+        s.geo.height = c.height;
+        s.geo.x = c.x;
+        s.geo.y = c.y;
+        s.geo.ra = c.ra;
+        s.geo.b0_deg = c.b0;
+        s.geo.cm_deg = c.cm;
+        s.geo.pa_deg = c.pa;
+        s.geo.sun_at_earth = false;
+        s.geo.ds_deg = c.ds;
+        s.geo.sun_lon_deg = c.sun_lon;
+        s.tex.kind = spheroid::texture_kind::mercury;
+        s.tex.seed = c.seed;
+        s.phot.kind = spheroid::law::minnaert;
+        s.phot.k[0] = c.k + 0.05;
+        s.phot.k[1] = c.k;
+        s.phot.k[2] = c.k - 0.05;
+        s.phot.albedo = c.albedo;
+        s.blur_sigma = c.blur;
+        s.noise_sigma = c.noise;
+        s.noise_seed = c.seed;
+        s.supersample = 3;
+        spheroid::frame rendered = spheroid::render_frame(s);
+        add_sky(rendered, c.sky);
+        located_disk disk;
+        std::string message;
+        ASSERT_TRUE(find_disk(library_frame(rendered, 8), scene_observation(s, "mercury"),
+                              {"scene", {}, false, {}}, disk, message))
+            << message;
+        const frame_disk truth = scene_disk(s);
+        EXPECT_LT(std::hypot(disk.disk.x - truth.x, disk.disk.y - truth.y), 0.25);
+        EXPECT_LT(std::fabs(disk.disk.ra - truth.ra), 0.25);
+        EXPECT_LT(std::fabs(disk.disk.rp - truth.rp), 0.25);
     }
 }
 
