@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-double clipped_fraction(const frame& f, const frame_navigation& n)
+#include "frame_samples.h"
+
+namespace
+{
+
+template <class Frame>
+double clipped_of(const Frame& f, const frame_navigation& n)
 {
     constexpr uint16_t white = 65535;
     const double r = std::max(n.ra, n.rp);
@@ -17,10 +23,23 @@ double clipped_fraction(const frame& f, const frame_navigation& n)
             if (px < 0 || px >= f.width) continue;
             surface_point s;
             if (!frame_to_planet(n, x, y, s) || s.ring_in_front) continue;
-            const uint16_t* v = f.rgb.data() + (static_cast<size_t>(py) * f.width + px) * 3;
+            const size_t v = (static_cast<size_t>(py) * f.width + px) * 3;
             on_disk++;
-            clipped += v[0] == white || v[1] == white || v[2] == white;
+            clipped += frame_sample(f, v) == white || frame_sample(f, v + 1) == white ||
+                       frame_sample(f, v + 2) == white;
         }
     }
     return on_disk > 0 ? static_cast<double>(clipped) / static_cast<double>(on_disk) : 0;
+}
+
+}  // namespace
+
+double clipped_fraction(const frame& f, const frame_navigation& n)
+{
+    return clipped_of(f, n);
+}
+
+double clipped_fraction(const rgb_image& store, const frame_navigation& n)
+{
+    return clipped_of(store, n);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "frame_samples.h"
+
 namespace
 {
 
@@ -15,17 +17,19 @@ constexpr double least_mu = 0.15;
 // The disk is sampled on a grid of about this many points across its radius.
 constexpr double samples_per_radius = 120;
 
-double luminance(const frame& f, double x, double y)
+template <class Frame>
+double luminance(const Frame& f, double x, double y)
 {
     const long px = std::lround(x), py = std::lround(y);
     if (px < 0 || py < 0 || px >= f.width || py >= f.height) return -1;
-    const uint16_t* s = f.rgb.data() + (static_cast<size_t>(py) * f.width + px) * 3;
-    return (s[0] + s[1] + s[2]) / 3.0;
+    const size_t s = (static_cast<size_t>(py) * f.width + px) * 3;
+    return (frame_sample(f, s) + frame_sample(f, s + 1) + frame_sample(f, s + 2)) / 3.0;
 }
 
 // A point of the disk worth comparing: on the globe away from the limb, no
 // ring in front of it or shading it, on the frame.
-bool usable(const frame& f, const frame_navigation& n, double x, double y, surface_point& s,
+template <class Frame>
+bool usable(const Frame& f, const frame_navigation& n, double x, double y, surface_point& s,
             double& brightness)
 {
     if (!frame_to_planet(n, x, y, s) || s.mu < least_mu || s.ring_in_front || s.ring_shadow)
@@ -34,9 +38,8 @@ bool usable(const frame& f, const frame_navigation& n, double x, double y, surfa
     return brightness >= 0;
 }
 
-}  // namespace
-
-orientation_evidence check_orientation(const frame& f, const frame_navigation& n)
+template <class Frame>
+orientation_evidence orientation_of(const Frame& f, const frame_navigation& n)
 {
     orientation_evidence e;
     if (!n.sun_known) return e;
@@ -96,4 +99,16 @@ orientation_evidence check_orientation(const frame& f, const frame_navigation& n
     e.shown = e.signal >= least_signal;
     e.reversed = e.shown && e.fit <= -least_fit;
     return e;
+}
+
+}  // namespace
+
+orientation_evidence check_orientation(const frame& f, const frame_navigation& n)
+{
+    return orientation_of(f, n);
+}
+
+orientation_evidence check_orientation(const rgb_image& store, const frame_navigation& n)
+{
+    return orientation_of(store, n);
 }

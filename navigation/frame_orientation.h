@@ -23,6 +23,7 @@
 
 #include "frame.h"
 #include "navigation.h"
+#include "rgb_image.h"
 
 struct orientation_evidence {
     double phase_deg = 0;
@@ -51,5 +52,7 @@ inline constexpr double least_signal = 0.1;
 inline constexpr double least_fit = 0.4;
 
 // The frame as the sky shows it (mirrored back when it was flipped) and its
-// navigation with the Sun known; not shown when the Sun is unknown.
+// navigation with the Sun known; not shown when the Sun is unknown. Of the
+// frame, or of the 8-bit store that holds its samples (frame_samples.h).
 orientation_evidence check_orientation(const frame& f, const frame_navigation& n);
+orientation_evidence check_orientation(const rgb_image& store, const frame_navigation& n);

@@ -34,9 +34,8 @@ void outline_point(const frame_navigation& n, double t, double& x, double& y, do
     ny = -nu * n.sin_pa - nv * n.cos_pa;
 }
 
-}  // namespace
-
-limb_blur measure_limb_blur(const frame& f, const frame_navigation& n)
+template <class Frame>
+limb_blur limb_blur_of(const Frame& f, const frame_navigation& n)
 {
     limb_blur out;
     const double r = std::min(n.ra, n.rp);
@@ -84,4 +83,16 @@ limb_blur measure_limb_blur(const frame& f, const frame_navigation& n)
     out.sigma = std::sqrt(std::max(0.0, s * s - fall_smoothing * fall_smoothing));
     out.measured = true;
     return out;
+}
+
+}  // namespace
+
+limb_blur measure_limb_blur(const frame& f, const frame_navigation& n)
+{
+    return limb_blur_of(f, n);
+}
+
+limb_blur measure_limb_blur(const rgb_image& store, const frame_navigation& n)
+{
+    return limb_blur_of(store, n);
 }

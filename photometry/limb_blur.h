@@ -5,6 +5,7 @@
 
 #include "frame.h"
 #include "navigation.h"
+#include "rgb_image.h"
 
 struct limb_blur {
     bool measured = false;  // false: too little lit limb on the frame
@@ -16,5 +17,7 @@ struct limb_blur {
 // than 17 degrees above the horizon, clear of the rings, inside the frame),
 // outward along the outline's normal; sigma from the outer half width of its
 // steepest fall, which is the blur's alone: beyond the limb only the spread
-// light remains, whatever the limb darkening inside.
+// light remains, whatever the limb darkening inside. Of the frame, or of the
+// 8-bit store that holds its samples (frame_samples.h).
 limb_blur measure_limb_blur(const frame& f, const frame_navigation& n);
+limb_blur measure_limb_blur(const rgb_image& store, const frame_navigation& n);

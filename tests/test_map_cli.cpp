@@ -512,4 +512,74 @@ TEST(MapCommandLine, SameBytesForAnyThreadCount)
     }
 }
 
+// A frame of bytes mapped to 8 bits with its disk given is made of the 8-bit
+// store alone, without the full-precision frame: the same map, record and
+// lines as of the same samples in a 16-bit file (read through that frame),
+// the checks on the disk (overexposure, the lit side) and the limb's blur
+// included.
+TEST(MapCommandLine, EightBitFrameMapsAsItsSamplesAtSixteenBits)
+{
+    const std::string dir = make_temp_dir();
+    render::disk_scene s = full_disk();
+    s.sun_at_point = true;
+    s.sun_lat_deg = 20;
+    s.sun_west_lon_deg = 260;
+    std::vector<unsigned char> rgb = render::render_disk(s);
+    // A patch of the disk at white, past the overexposure warning's share.
+    for (int y = 140; y < 180; y++)
+        for (int x = 170; x < 210; x++)
+            for (int c = 0; c < 3; c++) rgb[(static_cast<size_t>(y) * s.width + x) * 3 + c] = 255;
+    picture p{s.width, s.height, 3, std::vector<double>(rgb.begin(), rgb.end())};
+    const std::string bytes = dir + "/bytes.ppm", wide = dir + "/wide.png";
+    write_file(bytes, pnm_bytes(p, 255));
+    for (double& v : p.samples) v *= 257;
+    ASSERT_TRUE(write_png_file(wide, p, 16, false));
+    const std::vector<std::string> geometry = {"--cm", "200",    "--b0",
+                                               "-3",   "--disk", "200.4,160.2,120,112"};
+    const std::vector<std::vector<std::string>> cases = {
+        {"--sun", "260,20", "--photometry", "none"},
+        {"--sun", "260,20", "--beta", "0.5", "--projection", "south"},
+        {"--sun", "80,20", "--photometry", "none"},  // lit on the other side: refused
+        {"--sun", "80,20", "--photometry", "none", "--no-orientation-check"},
+        {"--gpp", "0.5"},
+    };
+    // The frame's name put out of the lines, and the run id (of the file's
+    // bytes) out of the record.
+    const auto named = [](std::string text, const std::string& frame) {
+        for (size_t at; (at = text.find(frame)) != std::string::npos;)
+            text.replace(at, frame.size(), "FRAME");
+        const size_t id = text.find("\"run_id\"");
+        return id == std::string::npos ? text : text.substr(0, id);
+    };
+    const std::string map = dir + "/map.ppm";
+    for (const std::vector<std::string>& c : cases) {
+        std::string label;
+        for (const std::string& a : c) label += a + " ";
+        run_result r[2];
+        std::string record[2];
+        map_image m[2];
+        const std::string frames[2] = {bytes, wide};
+        for (int k = 0; k < 2; k++) {
+            std::vector<std::string> args = geometry;
+            args.insert(args.end(), c.begin(), c.end());
+            args.insert(args.end(), {frames[k], map});
+            r[k] = map_run(args);
+            if (r[k].status != 0) continue;
+            record[k] = named(read_file(map + ".json"), frames[k]);
+            ASSERT_TRUE(read_map(map, m[k])) << label;
+        }
+        EXPECT_EQ(r[0].status, r[1].status) << label;
+        EXPECT_EQ(named(r[0].err, bytes), named(r[1].err, wide)) << label;
+        EXPECT_EQ(r[0].out, r[1].out) << label;
+        EXPECT_EQ(record[0], record[1]) << label;
+        EXPECT_TRUE(m[0].rgb == m[1].rgb) << label;
+        if (c[1] == "260,20") {
+            EXPECT_NE(r[0].err.find("overexposed"), std::string::npos) << label << r[0].err;
+        }
+        if (c.size() == 4 && c[1] == "80,20") {
+            EXPECT_EQ(r[0].status, 1) << "the lit side is checked";
+        }
+    }
+}
+
 }  // namespace

@@ -90,7 +90,7 @@ size_t bytes_of(sample_type t)
     return t == sample_type::u8 ? 1 : t == sample_type::u16 ? 2 : 4;
 }
 
-const frame& full_frame(frame_source& s, int threads, bool keep_decoded)
+const frame& full_frame(frame_source& s, int threads)
 {
     if (s.full.width != 0) return s.full;
     decoded_image& d = s.decoded;
@@ -118,8 +118,13 @@ const frame& full_frame(frame_source& s, int threads, bool keep_decoded)
                              static_cast<const unsigned char*>(samples) + first * row_bytes);
         });
     }
-    if (store_in_frame(d) && !keep_decoded) let_go(d);
+    if (store_in_frame(d)) let_go(d);
     return s.full;
+}
+
+bool store_is_frame(const frame_source& s)
+{
+    return store_in_frame(s.decoded);
 }
 
 const rgb_image& store8(frame_source& s, int threads)

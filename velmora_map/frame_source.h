@@ -23,10 +23,12 @@ bool read_frame_source(const char* path, bool flip, frame_source& out, std::stri
 // The full-precision frame, made on the first call (on up to `threads`
 // threads), the same as read_frame's: the decoded samples go into it where
 // they have its layout, and go where the frame holds the store's values
-// exactly (8-bit samples) unless `keep_decoded` (the store is to take them
-// over: no fresh memory for it, at the cost of holding them meanwhile).
-// Throws std::bad_alloc.
-const frame& full_frame(frame_source& s, int threads, bool keep_decoded);
+// exactly (8-bit samples). Throws std::bad_alloc.
+const frame& full_frame(frame_source& s, int threads);
+
+// Whether the 8-bit store holds the frame's samples exactly: the file's are
+// bytes of 0...255, which the frame holds as v * 257 (frame_samples.h).
+bool store_is_frame(const frame_source& s);
 
 // The 8-bit store, made on the first call (on up to `threads` threads):
 // taken over from the decoded samples where they are in its layout already,

@@ -133,7 +133,8 @@ int fail(const run_context& ctx, const std::string& message)
 // A frame that doesn't is refused, unless --no-orientation-check: then a
 // warning says so. False with the message; `reversed` tells whether the
 // lighting is reversed.
-bool check_frame_orientation(run_context& ctx, const frame& f, const observation& g,
+template <class Frame>
+bool check_frame_orientation(run_context& ctx, const Frame& f, const observation& g,
                              const located_disk& disk, const frame_navigation& nav, bool& reversed,
                              std::string& message)
 {
@@ -192,25 +193,36 @@ struct map_photometry {
     photometry_record record;
 };
 
-// --beta: the classic law; --photometry as asked; by default Minnaert's law
-// fitted to the frame when the planet and the Sun are known (--planet with
-// the frame's time, or --sun), none otherwise.
+// The law asked for: --beta the classic one; --photometry as asked; by
+// default Minnaert's law fitted to the frame when the planet and the Sun are
+// known (--planet with the frame's time, or --sun), none otherwise.
+photometry_request wanted_photometry(const map_options& opt, const observation& g)
+{
+    photometry_request r;
+    if (opt.beta_given) {
+        r.kind = law_kind::linear;
+        r.fit = false;
+    } else if (opt.photometry_given) {
+        r = opt.photometry;
+    } else if (g.planet.empty() || !g.sun) {
+        r.kind = law_kind::none;
+        r.fit = false;
+    }
+    return r;
+}
+
+// The law the map divides out (wanted_photometry), Minnaert's fitted to the
+// frame `f` where it is to be fitted; `f` is not read for another law.
 bool choose_photometry(const map_options& opt, const observation& g, const frame& f,
                        const located_disk& disk, int threads, map_photometry& out,
                        std::string& message)
 {
     out = map_photometry{};
-    if (opt.beta_given) {
+    const photometry_request r = wanted_photometry(opt, g);
+    if (r.kind == law_kind::linear) {
         out.law.kind = out.record.law = law_kind::linear;
         out.law.beta = out.record.beta = opt.beta;
         return true;
-    }
-    photometry_request r;
-    if (opt.photometry_given) {
-        r = opt.photometry;
-    } else if (g.planet.empty() || !g.sun) {
-        r.kind = law_kind::none;
-        r.fit = false;
     }
     if (r.kind == law_kind::none) return true;
     if (!g.sun) {
@@ -330,18 +342,29 @@ int run(run_context& ctx)
     frame_source src;
     if (!read_frame_source(opt.imgfile.c_str(), opt.frame.flip, src, message))
         return fail(ctx, message);
-    // A frame whose disk is given is not fitted: its decoded samples can
-    // wait beside it to become the 8-bit store.
-    const frame& f =
-        full_frame(src, threads, disk_request_of(opt.frame, opt.imgfile).given.has_value());
-    const int frame_width = f.width, frame_height = f.height;
+    const int frame_width = src.decoded.width, frame_height = src.decoded.height;
 
     observation g;
     std::vector<std::string> time_warnings;
-    const bool resolved = resolve_observation(request, {opt.imgfile, f.date_obs, f.exptime}, g,
-                                              message, &time_warnings);
+    const bool resolved =
+        resolve_observation(request, {opt.imgfile, src.decoded.date_obs, src.decoded.exptime}, g,
+                            message, &time_warnings);
     for (const std::string& w : time_warnings) warn(ctx, w);
     if (!resolved) return fail(ctx, message);
+    const int depth = opt.format == map_format::ppm ? 8
+                      : opt.depth                   ? opt.depth
+                                                    : depth_of(src.decoded);
+    // An 8-bit map of a file of bytes, its disk given (not fitted) and no
+    // Minnaert's law to fit or divide out, is made of the 8-bit store alone,
+    // which holds the frame's samples: the checks on the disk look at it, and
+    // no full-precision frame is made. (Neither a given disk nor another law
+    // reads the frame.)
+    const bool store_only = depth == 8 && store_is_frame(src) &&
+                            disk_request_of(opt.frame, opt.imgfile).given &&
+                            wanted_photometry(opt, g).kind != law_kind::minnaert;
+    const rgb_image* store = store_only ? &store8(src, threads) : nullptr;
+    const frame& f = store_only ? src.full : full_frame(src, threads);
+
     located_disk disk;
     bool lit_elsewhere = false;
     if (!find_disk(f, g, disk_request_of(opt.frame, opt.imgfile), disk, message)) {
@@ -359,12 +382,13 @@ int run(run_context& ctx)
         const frame_navigation nav =
             make_navigation(disk.disk, g, planet_body(g.planet, disk.disk, g.b0));
         bool reversed = false;
-        if (!check_frame_orientation(ctx, f, g, disk, nav, reversed, message))
+        if (!(store ? check_frame_orientation(ctx, *store, g, disk, nav, reversed, message)
+                    : check_frame_orientation(ctx, f, g, disk, nav, reversed, message)))
             return fail(ctx, message);
         // A disk found only with the Sun elsewhere, in a frame whose
         // lighting doesn't show the side: the fit's own message stands.
         if (lit_elsewhere && !reversed && !opt.no_orientation_check) return fail(ctx, message);
-        const double clipped = clipped_fraction(f, nav);
+        const double clipped = store ? clipped_fraction(*store, nav) : clipped_fraction(f, nav);
         if (clipped > max_clipped_fraction) {
             char line[512];
             std::snprintf(line, sizeof line,
@@ -385,14 +409,14 @@ int run(run_context& ctx)
                              (view.layout == map_layout::equatorial ? "" : " or --min-lat") +
                              ".\n");
 
-    const int depth = opt.format == map_format::ppm ? 8 : opt.depth ? opt.depth : f.depth;
     map_photometry photometry;
     if (!choose_photometry(opt, g, f, disk, threads, photometry, message))
         return fail(ctx, message);
     // The seeing, for the record: a fit of the law to the night keeps its
     // margin from the limb by it.
-    const limb_blur seeing =
-        measure_limb_blur(f, make_navigation(disk.disk, g, planet_body(g.planet, disk.disk, g.b0)));
+    const frame_navigation seen =
+        make_navigation(disk.disk, g, planet_body(g.planet, disk.disk, g.b0));
+    const limb_blur seeing = store ? measure_limb_blur(*store, seen) : measure_limb_blur(f, seen);
     const bool minnaert = photometry.law.kind == law_kind::minnaert;
     // The body the map's rows stand on: the classic stretched sphere, or the
     // spheroid (for a round one the classic projection is the same map).
