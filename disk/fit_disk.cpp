@@ -14,6 +14,7 @@
 #include "limb_sectors.h"
 #include "linear_solve.h"
 #include "lit_side.h"
+#include "parallel_rows.h"
 #include "sky_estimate.h"
 
 namespace
@@ -447,34 +448,42 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     edge_model full;          // the model of a full disk, when it has been fitted
     bool phase_seen = false;  // a phase found in the frame, the Sun not given
     if (!sun.known) {
-        const double r2 = 0.5 * (fit2.fit.e.ra + fit2.fit.e.rp);
-        // Rays that meet the frame's border near the limb see too little of the edge to tell.
-        std::vector<limb_point> clear = without_dark_strips(seen, sky_there, sky.noise);
-        std::erase_if(clear, [&](const limb_point& p) {
-            const double m = 3 * width1 + 2;
-            return p.p.x < m || p.p.y < m || p.p.x > f.width - 1 - m || p.p.y > f.height - 1 - m;
+        // The full disk's edge model and the outline's phase, each alone, at once.
+        outline_phase shown;
+        sun_direction missing;
+        parallel_rows(2, 1, o.threads == 1 ? 1 : 2, [&](int task, int) {
+            if (task == 0) {
+                full = edge_of(fit2, second, sun, -1);
+                return;
+            }
+            const double r2 = 0.5 * (fit2.fit.e.ra + fit2.fit.e.rp);
+            // Rays that meet the frame's border near the limb see too little of the edge to tell.
+            std::vector<limb_point> clear = without_dark_strips(seen, sky_there, sky.noise);
+            std::erase_if(clear, [&](const limb_point& p) {
+                const double m = 3 * width1 + 2;
+                return p.p.x < m || p.p.y < m || p.p.x > f.width - 1 - m ||
+                       p.p.y > f.height - 1 - m;
+            });
+            // The halves compared on the outline's own ellipse, fitted free when it is all but
+            // round: a disk oblate too little to be fitted so (Mars) differs from a circle by
+            // halves. A D of half a limb and a terminator fits an ellipse of more flattening, which
+            // would hide it.
+            const outline_fit free =
+                fit_turning(second_p, fit2.fit.e, outline_model::free, 1, reach);
+            const bool nearly_round =
+                free.ok && std::min(free.e.ra, free.e.rp) > 0.99 * std::max(free.e.ra, free.e.rp);
+            // At most a point a half degree: the halves' medians need no more.
+            std::vector<point2> sample;
+            const std::size_t every = std::max<std::size_t>(1, clear.size() / 720);
+            for (std::size_t i = 0; i < clear.size(); i += every) sample.push_back(clear[i].p);
+            shown = phase_in_outline(sample, nearly_round ? free : fit2.fit, width1, 0.4 * r2);
+            std::vector<double> angles;
+            for (const limb_point& p : seen) angles.push_back(p.angle);
+            missing = sun_from_missing_limb(angles, plan.rays, fit2.fit.e, f.width, f.height);
         });
-        // The halves compared on the outline's own ellipse, fitted free when it is all but
-        // round: a disk oblate too little to be fitted so (Mars) differs from a circle by
-        // halves. A D of half a limb and a terminator fits an ellipse of more flattening, which
-        // would hide it.
-        const outline_fit free = fit_turning(second_p, fit2.fit.e, outline_model::free, 1, reach);
-        const bool nearly_round =
-            free.ok && std::min(free.e.ra, free.e.rp) > 0.99 * std::max(free.e.ra, free.e.rp);
-        // At most a point a half degree: the halves' medians need no more.
-        std::vector<point2> sample;
-        const std::size_t every = std::max<std::size_t>(1, clear.size() / 720);
-        for (std::size_t i = 0; i < clear.size(); i += every) sample.push_back(clear[i].p);
-        const outline_phase shown =
-            phase_in_outline(sample, nearly_round ? free : fit2.fit, width1, 0.4 * r2);
-        std::vector<double> angles;
-        for (const limb_point& p : seen) angles.push_back(p.angle);
-        const sun_direction missing =
-            sun_from_missing_limb(angles, plan.rays, fit2.fit.e, f.width, f.height);
         // The outline's phase, or the rays without a limb, or the limb's light fitted better
         // in phase. The side the limb is brighter on gives the Sun's direction best when its
         // light differs much around the limb; the outline's when it does not.
-        full = edge_of(fit2, second, sun, -1);
         const brighter_side bright = brighter_side_of(full.amplitude);
         if (shown.shows || missing.known) {
             sun = shown.shows ? shown.sun : missing;
