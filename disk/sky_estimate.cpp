@@ -22,7 +22,7 @@ std::vector<sky_sample> border_samples(const frame& f)
     const int w = f.width, h = f.height;
     const int strip = std::max(2, std::min(w, h) / 40);
     const long long perimeter = 2LL * (w + h);
-    const int step = static_cast<int>(std::max(1LL, perimeter * strip / 15000));
+    const int step = static_cast<int>(std::max(1LL, perimeter * strip / 60000));
     std::vector<sky_sample> out;
     auto take = [&](int x, int y) {
         out.push_back({static_cast<double>(x), static_cast<double>(y), luminance_at(f, x, y)});
