@@ -333,7 +333,17 @@ fit_status outline_checks(const chosen_fit& c, const std::vector<point2>& pts, c
     // A short arc (a thin crescent) leaves the centre uncertain, and in the blur its edge
     // lies elsewhere than on a full limb: no fit rather than a wrong one.
     if (fit.centre_sigma > 0.08) return fit_status::too_little_limb;
-    if (fit.used < 0.5 * static_cast<double>(pts.size())) return fit_status::not_a_disk;
+    // Most points lie on the outline: its inliers, and with the Sun's side given those less
+    // than a pixel inside it. There the steepest point lies deeper where the light falls off
+    // more slowly (towards the cusps), and with little noise the clipping keeps but the arc
+    // where it lies alike. (Without the Sun, a disk in phase fitted whole is no disk.)
+    const bool sun_given = sun_of(o).known;
+    int near = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const double d = radial_residual(fit.e, pts[i]);
+        near += fit.inlier[i] || (sun_given && d <= 0 && d >= -1);
+    }
+    if (near < 0.5 * static_cast<double>(pts.size())) return fit_status::not_a_disk;
     return fit_status::ok;
 }
 

@@ -360,27 +360,91 @@ TEST(FitDisk, SameFitOnAnyNumberOfThreads)
     }
 }
 
-// Mercury in phase on the true spheroid, fitted as velmora_map fits a frame (the Sun from the
-// observation): its soft terminator and dark craters make a bright region whose outline a
-// circle through the terminator follows as far as one through the limb. The limb is found.
+// Planets in phase on the true spheroid, fitted as velmora_map fits a frame (the Sun from the
+// observation). Mercury's soft terminator and dark craters make a bright region whose outline a
+// circle through the terminator follows as far as one through the limb; on a small Mars in
+// Minnaert's light with little noise, the limb's steepest points drift inwards towards the
+// cusps. The limb is found.
 TEST(FitDisk, APlanetInPhaseIsFoundByItsLimbNotItsTerminator)
 {
-    struct mercury_case {
+    struct phase_case {
         const char* name;
+        const char* planet;
+        spheroid::texture_kind texture;
         double x, y, ra, b0, cm, pa, ds, sun_lon, k, albedo, blur, noise, sky;
+        double sky_gx, sky_gy;  // the sky plane's gradient, per px
         int width, height;
         unsigned seed;
     };
-    const mercury_case cases[] = {
-        {"phase 73, r180", 235.9, 229.8, 179.7, 1.8, 197, 11.1, 9.5, 270.3, 0.63, 0.7, 0.5, 0.004,
-         0.024, 462, 465, 5},
-        {"phase 35, r135", 171.6, 183.3, 135.1, -2, 120.1, 14.4, 8.5, 85.5, 0.68, 0.82, 0.4, 0.008,
-         0.045, 351, 367, 41},
+    const phase_case cases[] = {
+        {"Mercury, phase 73, r180",
+         "mercury",
+         spheroid::texture_kind::mercury,
+         235.9,
+         229.8,
+         179.7,
+         1.8,
+         197,
+         11.1,
+         9.5,
+         270.3,
+         0.63,
+         0.7,
+         0.5,
+         0.004,
+         0.024,
+         0,
+         0,
+         462,
+         465,
+         5},
+        {"Mercury, phase 35, r135",
+         "mercury",
+         spheroid::texture_kind::mercury,
+         171.6,
+         183.3,
+         135.1,
+         -2,
+         120.1,
+         14.4,
+         8.5,
+         85.5,
+         0.68,
+         0.82,
+         0.4,
+         0.008,
+         0.045,
+         0,
+         0,
+         351,
+         367,
+         41},
+        {"Mars, phase 31, r54, Minnaert 0.96",
+         "mars",
+         spheroid::texture_kind::mars,
+         89.787946,
+         90.964823,
+         53.678980,
+         23.991315,
+         246.38102,
+         37.113634,
+         -21.803514,
+         215.008404,
+         0.9571103,
+         0.7684845,
+         1.3170313,
+         0.00090893,
+         0.00024028,
+         -1.36e-05,
+         -2.07e-05,
+         195,
+         181,
+         218},
     };
-    for (const mercury_case& c : cases) {
+    for (const phase_case& c : cases) {
         SCOPED_TRACE(c.name);
         spheroid::scene s;
-        s.geo.body = *spheroid::planet_radii("mercury");
+        s.geo.body = *spheroid::planet_radii(c.planet);
         s.geo.width = c.width;
         s.geo.height = c.height;
         s.geo.x = c.x;
@@ -392,7 +456,7 @@ TEST(FitDisk, APlanetInPhaseIsFoundByItsLimbNotItsTerminator)
         s.geo.sun_at_earth = false;
         s.geo.ds_deg = c.ds;
         s.geo.sun_lon_deg = c.sun_lon;
-        s.tex.kind = spheroid::texture_kind::mercury;
+        s.tex.kind = c.texture;
         s.tex.seed = c.seed;
         s.phot.kind = spheroid::law::minnaert;
         s.phot.k[0] = c.k + 0.05;
@@ -402,18 +466,21 @@ TEST(FitDisk, APlanetInPhaseIsFoundByItsLimbNotItsTerminator)
         s.blur_sigma = c.blur;
         s.noise_sigma = c.noise;
         s.noise_seed = c.seed;
+        s.sky_gx = c.sky_gx;
+        s.sky_gy = c.sky_gy;
         s.supersample = 3;
         spheroid::frame rendered = spheroid::render_frame(s);
         add_sky(rendered, c.sky);
         located_disk disk;
         std::string message;
-        ASSERT_TRUE(find_disk(library_frame(rendered, 8), scene_observation(s, "mercury"),
+        ASSERT_TRUE(find_disk(library_frame(rendered, 8), scene_observation(s, c.planet),
                               {"scene", {}, false, {}}, disk, message))
             << message;
         const frame_disk truth = scene_disk(s);
-        EXPECT_LT(std::hypot(disk.disk.x - truth.x, disk.disk.y - truth.y), 0.25);
-        EXPECT_LT(std::fabs(disk.disk.ra - truth.ra), 0.25);
-        EXPECT_LT(std::fabs(disk.disk.rp - truth.rp), 0.25);
+        const double bound = truth.ra < 60 ? 0.5 : 0.25;
+        EXPECT_LT(std::hypot(disk.disk.x - truth.x, disk.disk.y - truth.y), bound);
+        EXPECT_LT(std::fabs(disk.disk.ra - truth.ra), bound);
+        EXPECT_LT(std::fabs(disk.disk.rp - truth.rp), bound);
     }
 }
 
