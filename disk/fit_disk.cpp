@@ -43,7 +43,7 @@ double median_width(const std::vector<limb_point>& pts, const std::vector<char>*
 // Drops the points of 10-degree sectors where the profiles dip below the sky beyond the edge
 // more than the best half of the sectors do: there the edge is the terminator of a nearly full
 // disk, with a strip of unlit planet between it and the sky.
-std::vector<limb_point> without_dark_strips(const std::vector<limb_point>& pts, double sky_level,
+std::vector<limb_point> without_dark_strips(std::vector<limb_point> pts, double sky_level,
                                             double noise)
 {
     constexpr int sectors = 36;
@@ -64,12 +64,11 @@ std::vector<limb_point> without_dark_strips(const std::vector<limb_point>& pts, 
     std::sort(filled.begin(), filled.end());
     const double reference = filled[filled.size() * 3 / 4];
     const double limit = reference - std::max({0.25 * sky_level, 0.5 * noise, 0.3 * 257});
-    std::vector<limb_point> out;
-    for (const limb_point& p : pts) {
-        const double m = median[sector_of(p.angle)];
-        if (!(m < limit)) out.push_back(p);
-    }
-    return out.size() >= 30 ? out : pts;
+    auto dark = [&](const limb_point& p) { return median[sector_of(p.angle)] < limit; };
+    const std::ptrdiff_t kept =
+        static_cast<std::ptrdiff_t>(pts.size()) - std::count_if(pts.begin(), pts.end(), dark);
+    if (kept >= 30) std::erase_if(pts, dark);
+    return pts;
 }
 
 // Drops the points whose lit band is thin: deeper inside, within the profile, the planet falls
@@ -430,12 +429,13 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
         return near_faded_edge(sky, f.width, f.height, p.p.x, p.p.y, 3 * width1 + 2);
     });
     const double sky_there = sky_at(sky, fit1.fit.e.x, fit1.fit.e.y);
-    const std::vector<limb_point> banded = without_thin_bands(seen);
+    std::vector<limb_point> banded = without_thin_bands(seen);
+    const std::size_t banded_count = banded.size();
     std::vector<limb_point> second =
-        without_dark_strips(lit_side_of(banded, sun), sky_there, sky.noise);
+        without_dark_strips(lit_side_of(std::move(banded), sun), sky_there, sky.noise);
     // A crescent too thin for its blur shows no limb to fit.
     if (second.size() < 30)
-        return banded.size() < seen.size() / 2 ? fit_status::too_little_limb : scarce;
+        return banded_count < seen.size() / 2 ? fit_status::too_little_limb : scarce;
     std::vector<point2> second_p = positions(second);
     const double reach = std::max(1.0, 4 * fit1.fit.rms);
     chosen_fit fit2 = fit_model(second_p, fit1.fit.e, o, reach, width1);
