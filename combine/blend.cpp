@@ -21,6 +21,13 @@ uint16_t to_depth(double v, int depth)
     return static_cast<uint16_t>(std::clamp(r, 0.0, top));
 }
 
+// floor(x + 0.5) within 0...65535: x + 0.5 clamped first, then its whole
+// part (floor and truncation agree from 0 on), without a call to floor.
+uint16_t nearest_sample(double x)
+{
+    return static_cast<uint16_t>(std::clamp(x + 0.5, 0.0, 65535.0));
+}
+
 }  // namespace
 
 void start_blend(blend_planes& p, int width, int height, blend_mode mode, bool sources)
@@ -51,31 +58,33 @@ void add_map(blend_planes& p, const map_raster& map, const row_weights_fn& weigh
     const size_t w = static_cast<size_t>(p.width);
     parallel_rows(p.height, default_band_rows, threads, [&](int first, int end) {
         std::vector<float> weight(w);
-        for (size_t k = first * w; k < end * w; k++) {
-            const size_t j = k % w;
-            if (j == 0) weigh(static_cast<int>(k / w), weight.data());
-            const float wk = weight[j];
-            if (!(wk > 0)) continue;
-            float v[3];
-            for (int c = 0; c < 3; c++) v[c] = std::min(g[c] * map.sample(3 * k + c), 65535.0f);
-            if (p.mode == blend_mode::mean) {
-                // The running mean moves towards this map's pixel by its share
-                // of the weight; rounded to 1/65535 of full scale each time.
-                const float total = p.weight_sum[k] + wk;
-                const double share = static_cast<double>(wk) / total;
-                uint16_t* m = &p.mean[3 * k];
-                for (int c = 0; c < 3; c++) {
-                    const double moved = m[c] + share * (v[c] - m[c]);
-                    m[c] = static_cast<uint16_t>(std::clamp(std::floor(moved + 0.5), 0.0, 65535.0));
+        for (int row = first; row < end; row++) {
+            weigh(row, weight.data());
+            for (size_t j = 0; j < w; j++) {
+                const float wk = weight[j];
+                if (!(wk > 0)) continue;
+                const size_t k = static_cast<size_t>(row) * w + j;
+                float v[3];
+                for (int c = 0; c < 3; c++) v[c] = std::min(g[c] * map.sample(3 * k + c), 65535.0f);
+                if (p.mode == blend_mode::mean) {
+                    // The running mean moves towards this map's pixel by its share
+                    // of the weight; rounded to 1/65535 of full scale each time.
+                    const float total = p.weight_sum[k] + wk;
+                    const double share = static_cast<double>(wk) / total;
+                    uint16_t* m = &p.mean[3 * k];
+                    for (int c = 0; c < 3; c++) {
+                        const double moved = m[c] + share * (v[c] - m[c]);
+                        m[c] = nearest_sample(moved);
+                    }
+                    p.weight_sum[k] = total;
                 }
-                p.weight_sum[k] = total;
-            }
-            if (top && wk > p.top_weight[k]) {
-                p.top_weight[k] = wk;
-                p.top_index[k] = static_cast<uint16_t>(index);
-                if (p.mode == blend_mode::best)
-                    for (int c = 0; c < 3; c++)
-                        p.top_rgb[3 * k + c] = static_cast<uint16_t>(std::floor(v[c] + 0.5f));
+                if (top && wk > p.top_weight[k]) {
+                    p.top_weight[k] = wk;
+                    p.top_index[k] = static_cast<uint16_t>(index);
+                    if (p.mode == blend_mode::best)
+                        for (int c = 0; c < 3; c++)
+                            p.top_rgb[3 * k + c] = static_cast<uint16_t>(std::floor(v[c] + 0.5f));
+                }
             }
         }
     });

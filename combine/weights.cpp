@@ -97,19 +97,26 @@ void row_weights(const layer_geometry& g, const weight_rules& rules, const weigh
     const int lo = std::max(0, i - feather + 1);
     const int hi = std::min(g.height - 1, i + feather - 1);
     const uint8_t* along = s.along.data();
+    if (feather > 1) {
+        // The least squared distance of each pixel, a row at a time, into
+        // `out` first (whole numbers below 2^24: exact as floats).
+        for (size_t j = 0; j < w; j++) out[j] = static_cast<float>(full);
+        for (int r = lo; r <= hi; r++) {
+            const uint8_t* h = along + r * w;
+            const int across = (r - i) * (r - i);
+            for (size_t j = 0; j < w; j++)
+                out[j] = std::min(out[j], static_cast<float>(across + h[j] * h[j]));
+        }
+    }
+    const uint8_t* here = along + i * w;
     for (size_t j = 0; j < w; j++) {
-        if (along[i * w + j] == 0) {
+        if (here[j] == 0) {
             out[j] = 0;
             continue;
         }
         float weight = emission_weight(z3[j], rules.power);
         if (feather > 1) {
-            int best = full;
-            for (int r = lo; r <= hi; r++) {
-                const int h = along[r * w + j];
-                const int d = (r - i) * (r - i) + h * h;
-                if (d < best) best = d;
-            }
+            const int best = static_cast<int>(out[j]);
             if (best < full)
                 weight *= static_cast<float>(std::sqrt(static_cast<double>(best)) / feather);
         }
