@@ -391,29 +391,33 @@ unknowns start_of(const fit_data& d, double blur_start, double phase, double cov
     u.own.assign(own * d.index.size(), 0.0);
     const edge_template q =
         blurred_law({0, 1, 0}, {}, u.s[p_blur], d.radius, d.u_lo - 12, d.u_hi + 4);
-    for (std::size_t k = 0; k < d.index.size(); ++k) {
-        const sector_profile& s = d.sectors[d.index[k]];
-        const edge_template p =
-            blurred_law(u.law(), {s.toward, phase}, u.s[p_blur], d.radius, d.u_lo - 12, d.u_hi + 4);
-        double best = INFINITY;
-        for (double limb = -2; limb <= 10; limb += 0.25) {
-            double mp = 0, pp = 0, mm = 0;
-            for (std::size_t i = 0; i < s.mean.size(); ++i) {
-                if (!std::isfinite(s.mean[i])) continue;
-                const double x = s.first + i * profile_step - limb;
-                const double y = s.mean[i] + covered * s.sky * q.at(x), m = p.at(x);
-                mp += y * m;
-                pp += m * m;
-                mm += y * y;
-            }
-            const double ss = pp > 0 ? mm - mp * mp / pp : mm;
-            if (ss < best) {
-                best = ss;
-                u.own[own * k] = pp > 0 ? mp / pp : 0;
-                u.own[own * k + 1] = limb;
+    // Each sector alone, a few to a thread.
+    const int sectors = static_cast<int>(d.index.size());
+    parallel_rows(sectors, 4, d.threads, [&](int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const sector_profile& s = d.sectors[d.index[k]];
+            const edge_template p = blurred_law(u.law(), {s.toward, phase}, u.s[p_blur], d.radius,
+                                                d.u_lo - 12, d.u_hi + 4);
+            double best = INFINITY;
+            for (double limb = -2; limb <= 10; limb += 0.25) {
+                double mp = 0, pp = 0, mm = 0;
+                for (std::size_t i = 0; i < s.mean.size(); ++i) {
+                    if (!std::isfinite(s.mean[i])) continue;
+                    const double x = s.first + i * profile_step - limb;
+                    const double y = s.mean[i] + covered * s.sky * q.at(x), m = p.at(x);
+                    mp += y * m;
+                    pp += m * m;
+                    mm += y * y;
+                }
+                const double ss = pp > 0 ? mm - mp * mp / pp : mm;
+                if (ss < best) {
+                    best = ss;
+                    u.own[own * k] = pp > 0 ? mp / pp : 0;
+                    u.own[own * k + 1] = limb;
+                }
             }
         }
-    }
+    });
     return u;
 }
 
