@@ -10,6 +10,7 @@
 // radius; rings in front left out) with any channel at the format's white,
 // 65535 in the frame's samples (255 of an 8-bit frame). 0 for a disk the
 // frame does not show. Of the frame, or of the 8-bit store that holds its
-// samples (frame_samples.h).
-double clipped_fraction(const frame& f, const frame_navigation& n);
-double clipped_fraction(const rgb_image& store, const frame_navigation& n);
+// samples (frame_samples.h); on up to `threads` threads, the same fraction on
+// any number.
+double clipped_fraction(const frame& f, const frame_navigation& n, int threads = 1);
+double clipped_fraction(const rgb_image& store, const frame_navigation& n, int threads = 1);

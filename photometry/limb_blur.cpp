@@ -6,6 +6,7 @@
 
 #include "edge_locator.h"
 #include "frame_luminance.h"
+#include "parallel_rows.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ void outline_point(const frame_navigation& n, double t, double& x, double& y, do
 }
 
 template <class Frame>
-limb_blur limb_blur_of(const Frame& f, const frame_navigation& n)
+limb_blur limb_blur_of(const Frame& f, const frame_navigation& n, int threads)
 {
     limb_blur out;
     const double r = std::min(n.ra, n.rp);
@@ -43,26 +44,40 @@ limb_blur limb_blur_of(const Frame& f, const frame_navigation& n)
     // The profile runs `reach` px either side of the outline.
     const double reach = std::clamp(0.25 * r, 4.0, 30.0);
     const int samples = 2 * static_cast<int>(reach / profile_step) + 1;
-    std::vector<double> mean(static_cast<size_t>(samples), 0.0);
+    const size_t n_samples = static_cast<size_t>(samples);
+    // Each ray's profile on threads, then their sum in the rays' order: the
+    // same mean on any number of threads.
+    std::vector<double> profile(static_cast<size_t>(limb_rays) * n_samples);
+    std::vector<char> taken(static_cast<size_t>(limb_rays), 0);
     const double two_pi = 2 * 3.14159265358979323846;
-    for (int ray = 0; ray < limb_rays; ray++) {
-        const double t = two_pi * ray / limb_rays;
-        double x, y, nx, ny;
-        outline_point(n, t, x, y, nx, ny);
-        surface_point s;
-        const double depth = std::min(3.0, 0.05 * r);
-        if (!frame_to_planet(n, x - depth * nx, y - depth * ny, s)) continue;
-        if (!(s.mu0 > lit_limb_ratio * s.mu) || s.ring_in_front || s.ring_shadow) continue;
-        const double x0 = x - reach * nx, y0 = y - reach * ny;
-        const double x1 = x + reach * nx, y1 = y + reach * ny;
-        const auto inside = [&](double px, double py) {
-            return px >= 0 && py >= 0 && px <= f.width - 1 && py <= f.height - 1;
-        };
-        if (!inside(x0, y0) || !inside(x1, y1)) continue;
-        for (int k = 0; k < samples; k++) {
-            const double d = -reach + k * profile_step;
-            mean[k] += luminance_between(f, x + d * nx, y + d * ny);
+    parallel_rows(limb_rays, 8, threads, [&](int first, int end) {
+        for (int ray = first; ray < end; ray++) {
+            const double t = two_pi * ray / limb_rays;
+            double x, y, nx, ny;
+            outline_point(n, t, x, y, nx, ny);
+            surface_point s;
+            const double depth = std::min(3.0, 0.05 * r);
+            if (!frame_to_planet(n, x - depth * nx, y - depth * ny, s)) continue;
+            if (!(s.mu0 > lit_limb_ratio * s.mu) || s.ring_in_front || s.ring_shadow) continue;
+            const double x0 = x - reach * nx, y0 = y - reach * ny;
+            const double x1 = x + reach * nx, y1 = y + reach * ny;
+            const auto inside = [&](double px, double py) {
+                return px >= 0 && py >= 0 && px <= f.width - 1 && py <= f.height - 1;
+            };
+            if (!inside(x0, y0) || !inside(x1, y1)) continue;
+            double* p = profile.data() + static_cast<size_t>(ray) * n_samples;
+            for (int k = 0; k < samples; k++) {
+                const double d = -reach + k * profile_step;
+                p[k] = luminance_between(f, x + d * nx, y + d * ny);
+            }
+            taken[static_cast<size_t>(ray)] = 1;
         }
+    });
+    std::vector<double> mean(n_samples, 0.0);
+    for (int ray = 0; ray < limb_rays; ray++) {
+        if (!taken[static_cast<size_t>(ray)]) continue;
+        const double* p = profile.data() + static_cast<size_t>(ray) * n_samples;
+        for (size_t k = 0; k < n_samples; k++) mean[k] += p[k];
         out.profiles++;
     }
     if (out.profiles < limb_rays / 20) return out;
@@ -87,12 +102,12 @@ limb_blur limb_blur_of(const Frame& f, const frame_navigation& n)
 
 }  // namespace
 
-limb_blur measure_limb_blur(const frame& f, const frame_navigation& n)
+limb_blur measure_limb_blur(const frame& f, const frame_navigation& n, int threads)
 {
-    return limb_blur_of(f, n);
+    return limb_blur_of(f, n, threads);
 }
 
-limb_blur measure_limb_blur(const rgb_image& store, const frame_navigation& n)
+limb_blur measure_limb_blur(const rgb_image& store, const frame_navigation& n, int threads)
 {
-    return limb_blur_of(store, n);
+    return limb_blur_of(store, n, threads);
 }

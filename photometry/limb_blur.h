@@ -18,6 +18,7 @@ struct limb_blur {
 // outward along the outline's normal; sigma from the outer half width of its
 // steepest fall, which is the blur's alone: beyond the limb only the spread
 // light remains, whatever the limb darkening inside. Of the frame, or of the
-// 8-bit store that holds its samples (frame_samples.h).
-limb_blur measure_limb_blur(const frame& f, const frame_navigation& n);
-limb_blur measure_limb_blur(const rgb_image& store, const frame_navigation& n);
+// 8-bit store that holds its samples (frame_samples.h); the profiles on up to
+// `threads` threads, the same blur on any number.
+limb_blur measure_limb_blur(const frame& f, const frame_navigation& n, int threads = 1);
+limb_blur measure_limb_blur(const rgb_image& store, const frame_navigation& n, int threads = 1);

@@ -388,7 +388,8 @@ int run(run_context& ctx)
         // A disk found only with the Sun elsewhere, in a frame whose
         // lighting doesn't show the side: the fit's own message stands.
         if (lit_elsewhere && !reversed && !opt.no_orientation_check) return fail(ctx, message);
-        const double clipped = store ? clipped_fraction(*store, nav) : clipped_fraction(f, nav);
+        const double clipped =
+            store ? clipped_fraction(*store, nav, threads) : clipped_fraction(f, nav, threads);
         if (clipped > max_clipped_fraction) {
             char line[512];
             std::snprintf(line, sizeof line,
@@ -416,7 +417,8 @@ int run(run_context& ctx)
     // margin from the limb by it.
     const frame_navigation seen =
         make_navigation(disk.disk, g, planet_body(g.planet, disk.disk, g.b0));
-    const limb_blur seeing = store ? measure_limb_blur(*store, seen) : measure_limb_blur(f, seen);
+    const limb_blur seeing =
+        store ? measure_limb_blur(*store, seen, threads) : measure_limb_blur(f, seen, threads);
     const bool minnaert = photometry.law.kind == law_kind::minnaert;
     // The body the map's rows stand on: the classic stretched sphere, or the
     // spheroid (for a round one the classic projection is the same map).
