@@ -489,7 +489,8 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
             shown = phase_in_outline(sample, nearly_round ? free : fit2.fit, width1, 0.4 * r2);
             std::vector<double> angles;
             for (const limb_point& p : seen) angles.push_back(p.angle);
-            missing = sun_from_missing_limb(angles, plan.rays, fit2.fit.e, f.width, f.height);
+            missing =
+                sun_from_missing_limb(angles, plan.rays, fit2.fit.e, f.width, f.height, o.skip_ray);
         });
         // The outline's phase, or the rays without a limb, or the limb's light fitted better
         // in phase. The side the limb is brighter on gives the Sun's direction best when its

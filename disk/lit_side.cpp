@@ -214,7 +214,8 @@ brighter_side brighter_side_of(const std::vector<double>& amplitude)
 }
 
 sun_direction sun_from_missing_limb(const std::vector<double>& angles, int rays,
-                                    const ellipse& outline, int width, int height)
+                                    const ellipse& outline, int width, int height,
+                                    const std::function<bool(double angle)>& skip)
 {
     sun_direction sun;
     constexpr int sectors = 36;
@@ -225,6 +226,7 @@ sun_direction sun_from_missing_limb(const std::vector<double>& angles, int rays,
         const double x = outline.x + r * ux, y = outline.y + r * uy;
         constexpr double border = 10;  // px: rays this close to the frame's edge may find none
         if (x < border || y < border || x > width - 1 - border || y > height - 1 - border) continue;
+        if (skip && skip(a)) continue;
         ++expected[std::min(sectors - 1, static_cast<int>(a / (2 * pi) * sectors))];
     }
     for (double a : angles) {
@@ -249,6 +251,14 @@ sun_direction sun_from_missing_limb(const std::vector<double>& angles, int rays,
         }
     }
     if (best_len * 360 / sectors < 60 || best_len * 360 / sectors > 240) return sun;
+    // The rest of the limb found: a limb too faint to be found all around (strongly darkened,
+    // blurred, small) leaves gaps everywhere, and its longest is no phase.
+    int other_gaps = 0;
+    for (int k = 0; k < sectors; ++k) {
+        const int behind = (best_end - k + 2 * sectors) % sectors;  // sectors back from the end
+        if (behind >= best_len) other_gaps += empty[k];
+    }
+    if (other_gaps > std::max(2.0, 0.2 * (seen - best_len))) return sun;
     const double middle = 2 * pi * (best_end + 1 - 0.5 * best_len) / sectors;
     sun.known = true;
     sun.dx = -std::cos(middle);

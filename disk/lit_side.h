@@ -2,6 +2,7 @@
 // dark side a terminator near the limb pulls in.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "limb_ellipse.h"
@@ -44,11 +45,14 @@ outline_phase phase_in_outline(const std::vector<point2>& pts, const outline_fit
 
 // A phase in the rays that found no limb: where a dark strip of unlit planet lies between the
 // terminator and the sky, the rays see no edge that falls to the sky. An arc of at least 60
-// degrees without limb points (of rays whose limb lies inside the frame, `rays` of them all
-// around, their points `angles`) puts the Sun opposite its middle; a shadow or a marking on
-// the limb leaves shorter gaps.
+// degrees without limb points (of rays whose limb lies inside the frame and that `skip` does not
+// leave out, as a ringed planet's rings cover them; `rays` of them all around, their points
+// `angles`) puts the Sun opposite its middle when the rest of the limb is
+// found; a shadow or a marking on the limb leaves shorter gaps, a limb too faint to be found
+// all around (strongly darkened, blurred, small) gaps everywhere.
 sun_direction sun_from_missing_limb(const std::vector<double>& angles, int rays,
-                                    const ellipse& outline, int width, int height);
+                                    const ellipse& outline, int width, int height,
+                                    const std::function<bool(double angle)>& skip = {});
 
 // The direction of the brightest side of the limb: the first harmonic of the sectors'
 // amplitudes (sector s of `count` centred at 2 pi (s + 0.5) / count; NAN: none), and its size

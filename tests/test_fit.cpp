@@ -12,6 +12,7 @@
 #include "bright_centroid.h"
 #include "find_disk.h"
 #include "fit_disk.h"
+#include "lit_side.h"
 #include "render.h"
 #include "rgb_image.h"
 #include "scene_frames.h"
@@ -482,6 +483,50 @@ TEST(FitDisk, APlanetInPhaseIsFoundByItsLimbNotItsTerminator)
         EXPECT_LT(std::fabs(disk.disk.ra - truth.ra), bound);
         EXPECT_LT(std::fabs(disk.disk.rp - truth.rp), bound);
     }
+}
+
+// The rays that find no limb tell a phase by one long run around the limb, the rest found: a
+// dark strip past a terminator. A limb too faint to be found all around leaves runs everywhere.
+TEST(FitDisk, RaysWithoutLimbShowAPhaseOnlyWhereTheRestIsFound)
+{
+    constexpr int rays = 720;
+    const ellipse outline{500, 500, 200, 200, 0};
+    struct gap_case {
+        const char* name;
+        std::function<bool(double deg)> found;
+        bool phase;  // the Sun towards 0 degrees, opposite the gap's middle
+    };
+    const gap_case cases[] = {
+        {"no limb over 120 degrees around 180", [](double a) { return std::fabs(a - 180) > 60; },
+         true},
+        {"no limb over 40 degrees", [](double a) { return std::fabs(a - 180) > 20; }, false},
+        {"found in four arcs of 20 degrees only",
+         [](double a) { return std::fmod(a, 90.0) > 35 && std::fmod(a, 90.0) < 55; }, false},
+        {"found all around", [](double) { return true; }, false},
+    };
+    for (const gap_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> angles;
+        for (int i = 0; i < rays; ++i) {
+            const double a = 2 * render::pi * (i + 0.5) / rays;
+            if (c.found(a / render::deg)) angles.push_back(a);
+        }
+        const sun_direction sun = sun_from_missing_limb(angles, rays, outline, 1000, 1000);
+        EXPECT_EQ(sun.known, c.phase);
+        if (c.phase) {
+            EXPECT_NEAR(sun.dx, 1, 1e-6);
+            EXPECT_NEAR(sun.dy, 0, 0.1);
+        }
+    }
+    // Such a limb: a small full disk in poor seeing, darkened as Minnaert's k 1.1, is fitted
+    // rather than refused for a phase. (Its radius comes out 0.64 px short: not yet within the
+    // bounds of the table above.)
+    const render::disk_scene s =
+        minnaert(seen(scene(110, 104, 55.3, 51.8, 40, 40), 3, 1.5, 8, 52), 1.1);
+    disk_fit d;
+    ASSERT_EQ(fit_disk(frame_of(s, 8), {}, d), fit_status::ok);
+    EXPECT_LT(std::hypot(d.x - s.xc, d.y - s.yc), 0.5);
+    EXPECT_NEAR(d.ra, s.ra, 1.0);
 }
 
 // A large frame as a camera of today writes it, 8000 x 6000 with a disk of radius 2800 whose
