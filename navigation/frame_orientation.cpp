@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame_samples.h"
+#include "parallel_rows.h"
 
 namespace
 {
@@ -38,8 +39,23 @@ bool usable(const Frame& f, const frame_navigation& n, double x, double y, surfa
     return brightness >= 0;
 }
 
+// The grid's coordinates along one axis, from `from` by `step` while within
+// `to` (each the sum of the steps before it, as a loop adds them).
+std::vector<double> grid_line(double from, double to, double step)
+{
+    std::vector<double> at;
+    for (double v = from; v <= to; v += step) at.push_back(v);
+    return at;
+}
+
+// One compared pair: the brightness of the point and of its mirror image,
+// and the lighting (mu0, at least 0) of both.
+struct point_pair {
+    double ia, ib, fa, fb;
+};
+
 template <class Frame>
-orientation_evidence orientation_of(const Frame& f, const frame_navigation& n)
+orientation_evidence orientation_of(const Frame& f, const frame_navigation& n, int threads)
 {
     orientation_evidence e;
     if (!n.sun_known) return e;
@@ -50,24 +66,36 @@ orientation_evidence orientation_of(const Frame& f, const frame_navigation& n)
     const double ax = -n.sin_pa, ay = -n.cos_pa;
     const double r = std::max(n.ra, n.rp);
     const double step = std::max(1.0, r / samples_per_radius);
+    // Points east of the meridian (u > 0) and their mirror images west of
+    // it, found a grid row at a time on threads, then taken in the grid's
+    // order: the same sums on any number of threads.
+    const std::vector<double> vs = grid_line(-r, r, step);
+    const std::vector<double> us = grid_line(step / 2, r, step);
+    std::vector<std::vector<point_pair>> rows(vs.size());
+    parallel_rows(static_cast<int>(vs.size()), 1, threads, [&](int first, int end) {
+        for (int k = first; k < end; k++) {
+            const double v = vs[k];
+            for (const double u : us) {
+                const double x = n.xc + u * ex + v * ax, y = n.yc + u * ey + v * ay;
+                const double mx = n.xc - u * ex + v * ax, my = n.yc - u * ey + v * ay;
+                surface_point a, b;
+                double ia = 0, ib = 0;
+                if (!usable(f, n, x, y, a, ia) || !usable(f, n, mx, my, b, ib)) continue;
+                rows[k].push_back({ia, ib, std::max(0.0, a.mu0), std::max(0.0, b.mu0)});
+            }
+        }
+    });
     // The pairs' differences: the frame's and the lighting's.
     std::vector<double> seen, lit, mean_seen, mean_lit;
     double sum_f = 0, sum_df2 = 0;
-    // Points east of the meridian (u > 0) and their mirror images west of it.
-    for (double v = -r; v <= r; v += step) {
-        for (double u = step / 2; u <= r; u += step) {
-            const double x = n.xc + u * ex + v * ax, y = n.yc + u * ey + v * ay;
-            const double mx = n.xc - u * ex + v * ax, my = n.yc - u * ey + v * ay;
-            surface_point a, b;
-            double ia = 0, ib = 0;
-            if (!usable(f, n, x, y, a, ia) || !usable(f, n, mx, my, b, ib)) continue;
-            const double fa = std::max(0.0, a.mu0), fb = std::max(0.0, b.mu0);
-            seen.push_back(ia - ib);
-            lit.push_back(fa - fb);
-            mean_seen.push_back(0.5 * (ia + ib));
-            mean_lit.push_back(0.5 * (fa + fb));
-            sum_f += 0.5 * (fa + fb);
-            sum_df2 += (fa - fb) * (fa - fb);
+    for (const std::vector<point_pair>& row : rows) {
+        for (const point_pair& p : row) {
+            seen.push_back(p.ia - p.ib);
+            lit.push_back(p.fa - p.fb);
+            mean_seen.push_back(0.5 * (p.ia + p.ib));
+            mean_lit.push_back(0.5 * (p.fa + p.fb));
+            sum_f += 0.5 * (p.fa + p.fb);
+            sum_df2 += (p.fa - p.fb) * (p.fa - p.fb);
         }
     }
     e.pairs = static_cast<int>(seen.size());
@@ -103,12 +131,13 @@ orientation_evidence orientation_of(const Frame& f, const frame_navigation& n)
 
 }  // namespace
 
-orientation_evidence check_orientation(const frame& f, const frame_navigation& n)
+orientation_evidence check_orientation(const frame& f, const frame_navigation& n, int threads)
 {
-    return orientation_of(f, n);
+    return orientation_of(f, n, threads);
 }
 
-orientation_evidence check_orientation(const rgb_image& store, const frame_navigation& n)
+orientation_evidence check_orientation(const rgb_image& store, const frame_navigation& n,
+                                       int threads)
 {
-    return orientation_of(store, n);
+    return orientation_of(store, n, threads);
 }

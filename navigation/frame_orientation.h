@@ -53,6 +53,8 @@ inline constexpr double least_fit = 0.4;
 
 // The frame as the sky shows it (mirrored back when it was flipped) and its
 // navigation with the Sun known; not shown when the Sun is unknown. Of the
-// frame, or of the 8-bit store that holds its samples (frame_samples.h).
-orientation_evidence check_orientation(const frame& f, const frame_navigation& n);
-orientation_evidence check_orientation(const rgb_image& store, const frame_navigation& n);
+// frame, or of the 8-bit store that holds its samples (frame_samples.h); on
+// up to `threads` threads, the same evidence on any number.
+orientation_evidence check_orientation(const frame& f, const frame_navigation& n, int threads = 1);
+orientation_evidence check_orientation(const rgb_image& store, const frame_navigation& n,
+                                       int threads = 1);

@@ -93,7 +93,14 @@ orientation_evidence evidence_of(const scene_case& c, stored how)
     o.b0 = c.b0;
     o.pa = c.pa;
     o.sun = sun_point{s.geo.ds_deg, s.geo.sun_lon_deg};
-    return check_orientation(f, make_navigation(d, o, planet_body(c.planet, d, c.b0)));
+    const frame_navigation nav = make_navigation(d, o, planet_body(c.planet, d, c.b0));
+    const orientation_evidence e = check_orientation(f, nav);
+    // The same evidence on threads, to the last bit.
+    const orientation_evidence on_threads = check_orientation(f, nav, 5);
+    EXPECT_EQ(on_threads.pairs, e.pairs);
+    EXPECT_EQ(on_threads.signal, e.signal);
+    EXPECT_EQ(on_threads.fit, e.fit);
+    return e;
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ int fail(const run_context& ctx, const std::string& message)
 // lighting is reversed.
 template <class Frame>
 bool check_frame_orientation(run_context& ctx, const Frame& f, const observation& g,
-                             const located_disk& disk, const frame_navigation& nav, bool& reversed,
-                             std::string& message)
+                             const located_disk& disk, const frame_navigation& nav, int threads,
+                             bool& reversed, std::string& message)
 {
     reversed = false;
     const map_options& opt = ctx.opt;
@@ -160,7 +160,7 @@ bool check_frame_orientation(run_context& ctx, const Frame& f, const observation
     }
     for (const std::string& w : disk.warnings) warn(ctx, w);
     if (!g.sun) return true;
-    const orientation_evidence e = check_orientation(f, nav);
+    const orientation_evidence e = check_orientation(f, nav, threads);
     reversed = e.reversed;
     if (!e.reversed) return true;
     std::snprintf(line, sizeof line,
@@ -382,8 +382,8 @@ int run(run_context& ctx)
         const frame_navigation nav =
             make_navigation(disk.disk, g, planet_body(g.planet, disk.disk, g.b0));
         bool reversed = false;
-        if (!(store ? check_frame_orientation(ctx, *store, g, disk, nav, reversed, message)
-                    : check_frame_orientation(ctx, f, g, disk, nav, reversed, message)))
+        if (!(store ? check_frame_orientation(ctx, *store, g, disk, nav, threads, reversed, message)
+                    : check_frame_orientation(ctx, f, g, disk, nav, threads, reversed, message)))
             return fail(ctx, message);
         // A disk found only with the Sun elsewhere, in a frame whose
         // lighting doesn't show the side: the fit's own message stands.
