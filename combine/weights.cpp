@@ -70,18 +70,26 @@ long long prepare_weights(const layer_geometry& g, const uint8_t* data, const we
     const double min_mu = std::cos(rules.max_emission * deg_to_rad);
     const int feather = feather_of(rules);
     const bool wrap = g.wraps;
+    // Each row's count kept apart and summed at the end (whole numbers: the
+    // same in any order).
+    std::vector<long long> covered_in(static_cast<size_t>(g.height), 0);
     parallel_rows(g.height, default_band_rows, rules.threads, [&](int first, int end) {
         std::vector<double> z3(w);
         for (int i = first; i < end; i++) {
             g.cosines(i, z3.data());
             uint8_t* row = s.along.data() + i * w;
             const uint8_t* has = data + i * w;
-            for (size_t j = 0; j < w; j++) row[j] = has[j] != 0 && z3[j] >= min_mu && z3[j] > 0;
+            long long count = 0;
+            for (size_t j = 0; j < w; j++) {
+                row[j] = has[j] != 0 && z3[j] >= min_mu && z3[j] > 0;
+                count += row[j];
+            }
+            covered_in[static_cast<size_t>(i)] = count;
             if (feather > 1) row_distance(row, g.width, wrap, feather);
         }
     });
     long long covered = 0;
-    for (const uint8_t d : s.along) covered += d != 0;
+    for (const long long n : covered_in) covered += n;
     return covered;
 }
 
