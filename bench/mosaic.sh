@@ -70,9 +70,9 @@ echo "and the result encoded as PNG with libpng on one thread); max: the ratio a
 echo "largest resident set, past the target above the budget + 10 % + 10 MB;"
 echo "budget: the output RGBA raster + two input maps as held (RGB at their depth + 1 byte"
 echo "mask a pixel) + one weight plane (4 bytes a pixel). The program keeps no weight plane (the"
-echo "weights are computed row by row where they are used); beside the two maps it holds the"
-echo "mosaic being built (mean: RGB at 16 bits and a float weight sum, 10 bytes a pixel; best:"
-echo "12) and one byte a pixel of distances for the feathering."
+echo "weights are computed row by row where they are used); beside one input map (decoded on"
+echo "every core) it holds the mosaic being built (mean: RGB at 16 bits and a float weight sum,"
+echo "10 bytes a pixel; best: 12) and one byte a pixel of distances for the feathering."
 
 if [ "${#past[@]}" -gt 0 ]; then
   echo
