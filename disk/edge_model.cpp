@@ -96,7 +96,7 @@ struct fit_data {
     double u_lo = 0, u_hi = 0;        // the samples' span
     std::array<bool, shared> free{};  // which shared unknowns the fit may change
     double cell = 0;  // of the templates' lattice, the same for all (smooth derivatives)
-    int threads = 1;  // that build the templates
+    int threads = 1;  // that find the sectors' starts
 };
 
 // The templates of every sector in use: one for all of a full disk, one each in phase.
@@ -106,10 +106,7 @@ struct model_set {
     std::vector<int> of;  // template of each sector in use
 };
 
-// The templates for each of `sets` (the shared unknowns, the sectors' own from u), each template
-// built alone on the fit's threads.
-std::vector<model_set> models_for_all(const fit_data& d, const unknowns& u,
-                                      const std::vector<std::array<double, shared>>& sets)
+model_set models_for(const fit_data& d, const unknowns& u, const std::array<double, shared>& s)
 {
     double l_lo = 0, l_hi = 0;
     for (std::size_t k = 0; k < d.index.size(); ++k) {
@@ -117,54 +114,28 @@ std::vector<model_set> models_for_all(const fit_data& d, const unknowns& u,
         l_hi = std::max(l_hi, u.own[own * k + 1]);
     }
     const double x_lo = d.u_lo - l_hi - 2, x_hi = d.u_hi - l_lo + 2;
+    const limb_law law = {s[p_e], s[p_j], s[p_a]};
+    model_set m;
+    m.step = blurred_law({0, 1, 0}, {}, s[p_blur], d.radius, x_lo, x_hi, d.cell);
+    m.of.assign(d.index.size(), 0);
+    if (!(s[p_phase] > 0)) {
+        m.law.push_back(blurred_law(law, {}, s[p_blur], d.radius, x_lo, x_hi, d.cell));
+        return m;
+    }
     // Sectors as far from the Sun on either side of it see the same law: one template each.
     std::vector<double> towards;
-    std::vector<int> of(d.index.size(), 0);
     for (std::size_t k = 0; k < d.index.size(); ++k) {
         const double t = d.sectors[d.index[k]].toward;
         std::size_t i = 0;
         while (i < towards.size() && std::fabs(towards[i] - t) > 1e-3) ++i;
-        if (i == towards.size()) towards.push_back(t);
-        of[k] = static_cast<int>(i);
-    }
-    std::vector<model_set> m(sets.size());
-    struct job {
-        int set, law;  // law -1: the set's step
-    };
-    std::vector<job> jobs;
-    for (std::size_t j = 0; j < sets.size(); ++j) {
-        const bool in_phase = sets[j][p_phase] > 0;
-        m[j].law.resize(in_phase ? towards.size() : 1);
-        if (in_phase)
-            m[j].of = of;
-        else
-            m[j].of.assign(d.index.size(), 0);
-        jobs.push_back({static_cast<int>(j), -1});
-        for (std::size_t i = 0; i < m[j].law.size(); ++i)
-            jobs.push_back({static_cast<int>(j), static_cast<int>(i)});
-    }
-    // A thread's start costs about as much as a few templates: each thread takes a dozen or
-    // more (a full disk's few are built on one).
-    const int threads = std::clamp(static_cast<int>(jobs.size()) / 12, 1, d.threads);
-    parallel_rows(static_cast<int>(jobs.size()), 1, threads, [&](int first, int end) {
-        for (int n = first; n < end; ++n) {
-            const job b = jobs[n];
-            const std::array<double, shared>& s = sets[b.set];
-            if (b.law < 0) {
-                m[b.set].step = blurred_law({0, 1, 0}, {}, s[p_blur], d.radius, x_lo, x_hi, d.cell);
-                continue;
-            }
-            const limb_law law = {s[p_e], s[p_j], s[p_a]};
-            const sun_side sun = s[p_phase] > 0 ? sun_side{towards[b.law], s[p_phase]} : sun_side{};
-            m[b.set].law[b.law] = blurred_law(law, sun, s[p_blur], d.radius, x_lo, x_hi, d.cell);
+        if (i == towards.size()) {
+            towards.push_back(t);
+            m.law.push_back(
+                blurred_law(law, {t, s[p_phase]}, s[p_blur], d.radius, x_lo, x_hi, d.cell));
         }
-    });
+        m.of[k] = static_cast<int>(i);
+    }
     return m;
-}
-
-model_set models_for(const fit_data& d, const unknowns& u, const std::array<double, shared>& s)
-{
-    return std::move(models_for_all(d, u, {s})[0]);
 }
 
 // One sector's sum of squared residuals and the number of samples.
@@ -299,23 +270,16 @@ void least_squares(const fit_data& d, unknowns& u, int iterations)
     double cost = cost_of(d, u);
     double lambda = 1e-3;
     for (int it = 0; it < iterations; ++it) {
-        // The templates at u and a small step away in each free shared unknown, built together.
+        const model_set t = models_for(d, u, u.s);
         std::array<double, shared> h{};
-        std::vector<std::array<double, shared>> sets = {u.s};
-        std::array<int, shared> set_of{};
+        std::array<model_set, shared> moved;
         for (int q = 0; q < p_covered; ++q) {
             if (!d.free[q]) continue;
             h[q] = q == p_blur ? 1e-3 * u.s[p_blur] : 1e-3;
             std::array<double, shared> s = u.s;
             s[q] += h[q];
-            set_of[q] = static_cast<int>(sets.size());
-            sets.push_back(s);
+            moved[q] = models_for(d, u, s);
         }
-        std::vector<model_set> built = models_for_all(d, u, sets);
-        const model_set& t = built[0];
-        std::array<model_set, shared> moved;
-        for (int q = 0; q < p_covered; ++q)
-            if (d.free[q]) moved[q] = std::move(built[set_of[q]]);
         normal_blocks nb;
         nb.so.assign(m, {});
         nb.oo.assign(m, {});
@@ -539,30 +503,16 @@ edge_model fit_edge_model(const std::vector<sector_profile>& sectors, double blu
     // the dark strip past a terminator have it) or lets it through (light scattered in front
     // of the planet, a camera's offset). Only a dark limb on a bright sky tells the two apart,
     // by the tail of the edge outside the limb.
+    fit_data d = all;
+    unknowns u = start_of(d, blur_start, phase, 1);
+    fit_from(d, u);
     bool bright_sky = false;
     for (int i : all.index) bright_sky = bright_sky || sectors[i].sky > 0;
-    fit_data d = all, d0 = all;
-    unknowns u, u0;
-    auto fit_covered = [&](fit_data& fd, unknowns& fu, double covered) {
-        fu = start_of(fd, blur_start, phase, covered);
-        fit_from(fd, fu);
-    };
-    // A limb little darkened fits either way alike: only a darkened one is fitted again. On
-    // several threads both fits run at once, the second one's use known only after the first.
-    const bool both_at_once = bright_sky && all.threads > 1;
-    if (both_at_once) {
-        d.threads = d0.threads = std::max(1, all.threads / 2);
-        parallel_rows(2, 1, 2, [&](int first, int) {
-            if (first == 0)
-                fit_covered(d, u, 1);
-            else
-                fit_covered(d0, u0, 0);
-        });
-    } else {
-        fit_covered(d, u, 1);
-    }
+    // A limb little darkened fits either way alike: only a darkened one is fitted again.
     if (bright_sky && u.s[p_e] >= 0.3) {
-        if (!both_at_once) fit_covered(d0, u0, 0);
+        fit_data d0 = all;
+        unknowns u0 = start_of(d0, blur_start, phase, 0);
+        fit_from(d0, u0);
         if (tail_cost(d0, u0, -u0.s[p_blur]) < 0.85 * tail_cost(d, u, -u.s[p_blur])) {
             d.index = d0.index;
             u = u0;
