@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_luminance.h"
+#include "kth_smallest.h"
 #include "linear_solve.h"
 
 namespace
@@ -43,8 +44,7 @@ double quantile(std::vector<double>& v, double q)
 {
     if (v.empty()) return 0;
     const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1)));
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
-    return v[k];
+    return kth_smallest(v, k);
 }
 
 // Least squares plane through the samples marked in use; false when degenerate.
