@@ -185,10 +185,13 @@ coarse_status coarse_on_grid(const frame& f, const sky_model& sky, double ithr, 
     // The limb encloses all the lit region: a circle through a terminator (all but straight
     // near half phase, or a soft one that the threshold follows) leaves part of the region
     // outside. Its cells are set aside and the rest searched again; a circle that encloses
-    // the region and lies well away from the first replaces it.
+    // the region and lies well away from the first replaces it. (A region the frame's border
+    // cuts is left as it is: of a large oblate disk, the part in the frame bulges out of the
+    // circle through it by more.)
     std::vector<point2> rest = cells;
     ellipse c = out.circle;
-    for (int attempt = 0; attempt < 3 && !encloses(c, cells, tol); ++attempt) {
+    for (int attempt = 0; attempt < 3 && !out.touches_border && !encloses(c, cells, tol);
+         ++attempt) {
         std::erase_if(rest,
                       [&](const point2& p) { return std::fabs(radial_residual(c, p)) <= tol; });
         if (rest.size() < 8 || !consensus_circle(rest, tol, 8, c)) break;

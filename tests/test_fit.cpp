@@ -217,6 +217,19 @@ std::vector<fit_case> scenes()
         c.push_back({"oblate r600 pa 5", s, {}, 8, true});
     }
     {
+        // Nearly half of it beyond the frame's left border.
+        render::disk_scene s =
+            seen(scene(1529, 1486, 360.268, 733.795, 595.454, 545.770), 0.257, 0.981, 7.671, 397);
+        s.posangle_deg = -13.82;
+        s.sky_gx = -0.000185;
+        s.sky_gy = -0.0016;
+        s.beta = 0.593;
+        s.cm_deg = 232.24;
+        s.b0_deg = -6.44;
+        s.supersample = 1;
+        c.push_back({"oblate r595 f.083, cut by the border", s, {}, 8, true});
+    }
+    {
         render::disk_scene s = seen(scene(3080, 3080, 1539.6, 1540.3, 1500, 1500), 2, 2, 10, 15);
         s.supersample = 1;
         c.push_back({"round r1500, blur 2", s, {}, 8, false});
@@ -312,7 +325,10 @@ TEST(FitDisk, RenderedScenesWithinTheirBounds)
             EXPECT_LT(std::fabs(dpa), 0.25);
         }
         EXPECT_GT(d.edge_points, 100);
-        EXPECT_NEAR(d.sky, c.s.sky, 1.0);
+        // The renderer's sky plane at the disk's centre.
+        const double sky = c.s.sky + c.s.sky_gx * (c.s.xc - (c.s.width - 1) / 2.0) +
+                           c.s.sky_gy * (c.s.yc - (c.s.height - 1) / 2.0);
+        EXPECT_NEAR(d.sky, sky, 1.0);
 
         const classic_measure m = classic_of(c.s, c.s.sky + 15);
         char classic_c[32] = "fails", classic_r[32] = "";
