@@ -65,9 +65,12 @@ uint32_t get32(const uint8_t* p)
 }
 
 // The PNG with its band chunks renamed (their checksums made anew where they
-// held); empty when it has none.
+// held); empty when it has none or is no PNG.
 std::vector<uint8_t> band_chunk_renamed(const uint8_t* data, size_t size)
 {
+    // Only a PNG has chunks: the same four bytes in a TIFF's samples are samples.
+    static constexpr uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) return {};
     std::vector<uint8_t> out(data, data + size);
     bool found = false;
     for (size_t at = 8; size >= 12 && at <= size - 12;) {
