@@ -171,6 +171,24 @@ bool centrally_symmetric(const std::vector<point2>& pts, const outline_fit& f, d
     return amplitude < std::max({0.05, 4 * sigma, 0.08 * std::fabs(f.e.ra - f.e.rp)});
 }
 
+// No planet flattened enough to show it is seen from the Earth at a large phase: Jupiter's
+// phase stays below 12 degrees, Saturn's below 7, and Mars, which reaches 47, is flattened by
+// 0.006. Half an outline closed by a terminator is fitted by an ellipse squashed towards the Sun
+// about as closely as by a circle, and the oblateness test can't tell them apart; so the lit
+// side of a disk past this phase is fitted as a circle unless the flattening is given.
+constexpr double round_phase = 15 * deg;
+
+// The options the outline's model is chosen with: the flattening 0 on the lit side of a disk
+// past round_phase, the options as they are otherwise.
+fit_options outline_shape(fit_options o, const sun_direction& sun)
+{
+    if (sun.known && sun.phase >= round_phase && !o.flattening_given) {
+        o.flattening_given = true;
+        o.flattening = 0;
+    }
+    return o;
+}
+
 chosen_fit fit_model(const std::vector<point2>& pts, ellipse start, const fit_options& o,
                      double reach, double width)
 {
@@ -407,7 +425,8 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
     } else if (!consensus_circle(first_p, tol, 30, start)) {
         return scarce;
     }
-    const chosen_fit fit1 = fit_model(first_p, start, o, tol, median_width(first, nullptr));
+    const chosen_fit fit1 =
+        fit_model(first_p, start, outline_shape(o, sun), tol, median_width(first, nullptr));
     if (!fit1.fit.ok) return fit_status::not_a_disk;
     // The limb's width from the points on the outline.
     const double width1 = median_width(first, &fit1.fit.inlier);
@@ -438,7 +457,7 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
         return banded_count < seen.size() / 2 ? fit_status::too_little_limb : scarce;
     std::vector<point2> second_p = positions(second);
     const double reach = std::max(1.0, 4 * fit1.fit.rms);
-    chosen_fit fit2 = fit_model(second_p, fit1.fit.e, o, reach, width1);
+    chosen_fit fit2 = fit_model(second_p, fit1.fit.e, outline_shape(o, sun), reach, width1);
     const fit_status checked = outline_checks(fit2, second_p, f, o);
     if (checked != fit_status::ok) return checked;
 
@@ -516,7 +535,9 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
             std::vector<limb_point> lit = lit_side_of(second, sun);
             std::vector<point2> lit_p = positions(lit);
             const chosen_fit lit_fit =
-                lit.size() >= 30 ? fit_model(lit_p, fit2.fit.e, o, reach, width1) : chosen_fit{};
+                lit.size() >= 30
+                    ? fit_model(lit_p, fit2.fit.e, outline_shape(o, sun), reach, width1)
+                    : chosen_fit{};
             if (lit.size() < 30 || outline_checks(lit_fit, lit_p, f, o) != fit_status::ok) {
                 if (!far_inside) return fit_status::phase_unknown;
                 sun = {};
@@ -551,7 +572,8 @@ fit_status fit_disk(const frame& f, const fit_options& o, disk_fit& out)
         grown.ra += model.limb;
         grown.rp += model.limb;
         if (limb.size() >= 30)
-            fit3 = fit_model(limb, grown, o, std::max(1.0, 4 * fit2.fit.rms), width2);
+            fit3 = fit_model(limb, grown, outline_shape(o, sun), std::max(1.0, 4 * fit2.fit.rms),
+                             width2);
     }
     if (fit3.fit.ok) {
         e = fit3.fit.e;

@@ -659,6 +659,35 @@ TEST(FitDisk, RoundDiskIsNotOblateAndFlatteningFixesTheShape)
     EXPECT_FALSE(d.pa_fitted);
     EXPECT_EQ(d.ra, d.rp);
 
+    // A round disk well past full, its Sun found in the frame or given: half an outline
+    // closed by a terminator is fitted as a circle, never as an ellipse squashed towards the
+    // Sun (no planet flattened enough to show it is seen at such a phase).
+    struct gibbous_case {
+        double ra, phase, blur, xc;
+        bool sun;
+    };
+    for (const gibbous_case& g :
+         {gibbous_case{45.1, -60.6, 1.6, 47.1, false}, gibbous_case{45.1, -60.6, 1.6, 47.1, true},
+          gibbous_case{84.6, -41, 1.2, 81.4, false}, gibbous_case{120, 50, 2.2, 160, false},
+          gibbous_case{200, 70, 1.5, 240, true}}) {
+        SCOPED_TRACE(g.ra);
+        render::disk_scene p =
+            seen(scene(static_cast<int>(2 * g.ra + 80), static_cast<int>(2 * g.ra + 60), g.xc,
+                       g.ra + 29.6, g.ra, g.ra),
+                 g.blur, 1, 10, 31);
+        p.phase_deg = g.phase;
+        p.b0_deg = 4.5;
+        disk_fit pf;
+        ASSERT_EQ(fit_disk(frame_of(p, 16), g.sun ? sun_given(p) : fit_options{}, pf),
+                  fit_status::ok);
+        EXPECT_EQ(pf.ra, pf.rp);
+        EXPECT_FALSE(pf.pa_fitted);
+        // (The 45 px disk, fitted as an ellipse 2 to 3 px off, is not yet within the table's
+        // bounds as a circle either: 0.7 to 0.9 px.)
+        EXPECT_LT(std::hypot(pf.x - p.xc, pf.y - p.yc), g.ra < 60 ? 1.0 : 0.5);
+        EXPECT_NEAR(pf.ra, g.ra, 0.5);
+    }
+
     s.rp = 190;
     s.posangle_deg = -35;
     fit_options o;
