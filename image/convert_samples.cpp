@@ -107,21 +107,6 @@ void scale_run(const integer_scale<T>& s, const void* samples, size_t pixels, in
     }
 }
 
-const void* samples_of(const decoded_image& d)
-{
-    switch (d.type) {
-        case sample_type::u8:
-            return d.u8.data();
-        case sample_type::u16:
-            return d.u16.data();
-        case sample_type::u32:
-            return d.u32.data();
-        case sample_type::real:
-            break;
-    }
-    return d.real.data();
-}
-
 template <typename T>
 void convert(const decoded_image& d, T* out, uint64_t top)
 {

@@ -2,6 +2,7 @@
 // sample type and range, before they become a frame or an 8-bit store.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -100,6 +101,38 @@ struct decode_request {
 inline int samples_per_pixel(const decoded_image& d)
 {
     return d.channels + (d.alpha ? 1 : 0);
+}
+
+// The decoded samples as they are held, whatever their type.
+inline const void* samples_of(const decoded_image& d)
+{
+    switch (d.type) {
+        case sample_type::u8:
+            return d.u8.data();
+        case sample_type::u16:
+            return d.u16.data();
+        case sample_type::u32:
+            return d.u32.data();
+        case sample_type::real:
+            break;
+    }
+    return d.real.data();
+}
+
+// The bytes one sample of this type takes in the decoded rows.
+inline size_t bytes_per_sample(sample_type t)
+{
+    switch (t) {
+        case sample_type::u8:
+            return 1;
+        case sample_type::u16:
+            return 2;
+        case sample_type::u32:
+            return 4;
+        case sample_type::real:
+            break;
+    }
+    return sizeof(double);
 }
 
 // The depth of the frame and map made of these samples: 8 for integer

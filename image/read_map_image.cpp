@@ -44,7 +44,7 @@ map_writer make_map_writer(const decoded_image& layout, map_raster& out)
     w.map = &out;
     w.alpha = layout.alpha;
     w.row_samples = static_cast<size_t>(layout.width) * samples_per_pixel(layout);
-    w.sample_bytes = layout.type == sample_type::u8 ? 1 : layout.type == sample_type::u16 ? 2 : 4;
+    w.sample_bytes = bytes_per_sample(layout.type);
     w.bytes_as_they_are = layout.type == sample_type::u8 && layout.max == 255;
     w.colour = make_rgb16_writer(layout, out.depth == 16 ? out.rgb16.data() : nullptr);
     return w;

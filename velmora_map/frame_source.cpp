@@ -69,32 +69,12 @@ bool store_in_frame(const decoded_image& d)
     return d.type == sample_type::u8 && d.max == 255;
 }
 
-// The integer samples of the decoded image, or nullptr for real ones.
-const void* integer_samples(const decoded_image& d)
-{
-    switch (d.type) {
-        case sample_type::u8:
-            return d.u8.data();
-        case sample_type::u16:
-            return d.u16.data();
-        case sample_type::u32:
-            return d.u32.data();
-        case sample_type::real:
-            break;
-    }
-    return nullptr;
-}
-
-size_t bytes_of(sample_type t)
-{
-    return t == sample_type::u8 ? 1 : t == sample_type::u16 ? 2 : 4;
-}
-
 const frame& full_frame(frame_source& s, int threads)
 {
     if (s.full.width != 0) return s.full;
     decoded_image& d = s.decoded;
-    const void* samples = integer_samples(d);
+    // The integer samples, or nullptr for real ones.
+    const void* samples = d.type == sample_type::real ? nullptr : samples_of(d);
     const bool own_layout =
         d.type == sample_type::u16 && d.max == 65535 && d.channels == 3 && !d.alpha;
     if (own_layout || samples == nullptr) {
@@ -112,7 +92,7 @@ const frame& full_frame(frame_source& s, int threads)
         f.rgb.resize(static_cast<size_t>(d.width) * static_cast<size_t>(d.height) * 3);
         const rgb16_writer writer = make_rgb16_writer(d, f.rgb.data());
         const size_t row_bytes =
-            static_cast<size_t>(d.width) * samples_per_pixel(d) * bytes_of(d.type);
+            static_cast<size_t>(d.width) * samples_per_pixel(d) * bytes_per_sample(d.type);
         parallel_rows(d.height, default_band_rows, threads, [&](int first, int end) {
             write_rgb16_rows(writer, first, end - first,
                              static_cast<const unsigned char*>(samples) + first * row_bytes);
