@@ -19,15 +19,6 @@
 namespace
 {
 
-std::vector<std::string> entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const std::string old_map = "P6\n# the good map of last night\n2 1\n255\n\1\2\3\4\5\6";
 
 // The frame in a directory of its own, so that the map's directory holds
@@ -77,7 +68,7 @@ TEST(MapFile, KilledRunLeavesTheOldMapAndNoTemporary)
         EXPECT_EQ(r.signal, sig) << r.err;
         EXPECT_EQ(r.out.find("Map written"), std::string::npos);
         EXPECT_EQ(read_file(s.map), old_map) << sig;
-        EXPECT_EQ(entries(s.map_dir), std::vector<std::string>{"map.ppm"}) << sig;
+        EXPECT_EQ(directory_entries(s.map_dir), std::vector<std::string>{"map.ppm"}) << sig;
     }
 }
 
@@ -99,9 +90,9 @@ TEST(MapFile, FailedWriteLeavesTheOldMapAndNoTemporary)
         EXPECT_EQ(r.out.find("Map written"), std::string::npos);
         if (old_exists) {
             EXPECT_EQ(read_file(s.map), old_map);
-            EXPECT_EQ(entries(s.map_dir), std::vector<std::string>{"map.ppm"});
+            EXPECT_EQ(directory_entries(s.map_dir), std::vector<std::string>{"map.ppm"});
         } else {
-            EXPECT_EQ(entries(s.map_dir), std::vector<std::string>{});
+            EXPECT_EQ(directory_entries(s.map_dir), std::vector<std::string>{});
         }
     }
 }
@@ -134,7 +125,7 @@ TEST(MapFile, TwoRunsRacingForOneMapLeaveOneOfTheTwoWhole)
         EXPECT_TRUE(held);
         const std::string map = read_file(s.map);
         EXPECT_TRUE(map == first || map == second) << "trial " << trial;
-        EXPECT_EQ(entries(s.map_dir), std::vector<std::string>{"map.ppm"});
+        EXPECT_EQ(directory_entries(s.map_dir), std::vector<std::string>{"map.ppm"});
     }
 }
 
@@ -161,7 +152,7 @@ TEST(MapFile, DeviceAndFifoAreWrittenDirectly)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(received, expected);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-    EXPECT_EQ(entries(s.map_dir), (std::vector<std::string>{"fifo", "map.ppm"}));
+    EXPECT_EQ(directory_entries(s.map_dir), (std::vector<std::string>{"fifo", "map.ppm"}));
 }
 
 TEST(MapFile, SymbolicLinkStaysAndItsTargetIsReplaced)
@@ -178,8 +169,8 @@ TEST(MapFile, SymbolicLinkStaysAndItsTargetIsReplaced)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(read_file(target_dir + "/real.ppm"), expected);
-    EXPECT_EQ(entries(target_dir), std::vector<std::string>{"real.ppm"});
-    EXPECT_EQ(entries(s.map_dir), (std::vector<std::string>{"link.ppm", "map.ppm"}));
+    EXPECT_EQ(directory_entries(target_dir), std::vector<std::string>{"real.ppm"});
+    EXPECT_EQ(directory_entries(s.map_dir), (std::vector<std::string>{"link.ppm", "map.ppm"}));
 }
 
 // Refused before the frame is read: nothing printed, the frame untouched.
@@ -218,5 +209,6 @@ TEST(MapFile, RefusesToWriteTheMapOverTheFrame)
         EXPECT_EQ(read_file(s.frame), frame_bytes) << c.mapfile;
         EXPECT_TRUE(std::filesystem::is_symlink(dir + "/soft.ppm"));
     }
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"disk.ppm", "hard.ppm", "soft.ppm"}));
+    EXPECT_EQ(directory_entries(dir),
+              (std::vector<std::string>{"disk.ppm", "hard.ppm", "soft.ppm"}));
 }

@@ -22,28 +22,19 @@
 namespace
 {
 
-std::vector<std::string> entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The files of a directory by name.
 using file_set = std::map<std::string, std::string>;
 
 file_set files_in(const std::string& dir)
 {
     file_set f;
-    for (const std::string& n : entries(dir)) f[n] = read_file(dir + "/" + n);
+    for (const std::string& n : directory_entries(dir)) f[n] = read_file(dir + "/" + n);
     return f;
 }
 
 void restore(const std::string& dir, const file_set& files)
 {
-    for (const std::string& n : entries(dir)) std::filesystem::remove(dir + "/" + n);
+    for (const std::string& n : directory_entries(dir)) std::filesystem::remove(dir + "/" + n);
     for (const auto& [name, bytes] : files) write_file(dir + "/" + name, bytes);
 }
 
@@ -178,11 +169,12 @@ TEST(MapPair, VelmoraMapAtEveryWriteStep)
                 EXPECT_EQ(json_field(again.out, "status"), whole ? "\"skipped\"" : "\"ok\"")
                     << where;
                 EXPECT_TRUE(files_in(dir) == (map_old ? old_pair : new_pair))
-                    << where << ": " << entries(dir).size() << " files";
+                    << where << ": " << directory_entries(dir).size() << " files";
             } else if (action == step_action::terminate) {
                 EXPECT_EQ(r.signal, SIGTERM) << where;
                 EXPECT_TRUE(map_old == side_old) << where;
-                EXPECT_EQ(entries(dir), (std::vector<std::string>{"map.png", "map.png.json"}))
+                EXPECT_EQ(directory_entries(dir),
+                          (std::vector<std::string>{"map.png", "map.png.json"}))
                     << where;
             } else {
                 EXPECT_EQ(r.status, 1) << where;
@@ -190,7 +182,8 @@ TEST(MapPair, VelmoraMapAtEveryWriteStep)
                             r.err == "Cannot write file " + sidecar + ".\n")
                     << where << ": " << r.err;
                 EXPECT_TRUE(map_old && side_old) << where;
-                EXPECT_EQ(entries(dir), (std::vector<std::string>{"map.png", "map.png.json"}))
+                EXPECT_EQ(directory_entries(dir),
+                          (std::vector<std::string>{"map.png", "map.png.json"}))
                     << where;
             }
         }
@@ -308,7 +301,7 @@ TEST(MapPair, VelmoraMosaicAtEveryWriteStep)
             if (action == step_action::full_disk) {
                 EXPECT_EQ(r.status, 1) << step;
                 EXPECT_FALSE(is_new[0]) << step;
-                EXPECT_EQ(entries(dir).size(), 3u) << step;
+                EXPECT_EQ(directory_entries(dir).size(), 3u) << step;
             } else if (is_new[0] && !is_new[1]) {
                 const map_record rec = record_of(out);
                 EXPECT_FALSE(rec.sidecar_agrees) << step;

@@ -20,15 +20,6 @@
 namespace
 {
 
-std::vector<std::string> entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t permission_bits(const std::string& path)
 {
     struct stat st;
@@ -55,7 +46,7 @@ TEST(ReplaceFile, NewFileGetsItsContentsAndTheUmaskMode)
     ASSERT_EQ(s, replace_status::ok);
     EXPECT_EQ(read_file(dir + "/map.ppm"), std::string(5000, 'n'));
     EXPECT_EQ(permission_bits(dir + "/map.ppm"), 0640u);
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"map.ppm"});
+    EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"map.ppm"});
 }
 
 TEST(ReplaceFile, ReplacedFileKeepsItsPermissionBits)
@@ -67,7 +58,7 @@ TEST(ReplaceFile, ReplacedFileKeepsItsPermissionBits)
     ASSERT_EQ(replace_file(path.c_str(), writer(3, 'n')), replace_status::ok);
     EXPECT_EQ(read_file(path), "nnn");
     EXPECT_EQ(permission_bits(path), 0604u);
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"map.ppm"});
+    EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"map.ppm"});
 }
 
 TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporary)
@@ -84,9 +75,9 @@ TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporary)
                   replace_status::cannot_write);
         if (c.old_exists) {
             EXPECT_EQ(read_file(path), "old map");
-            EXPECT_EQ(entries(dir), std::vector<std::string>{"map.ppm"});
+            EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"map.ppm"});
         } else {
-            EXPECT_EQ(entries(dir), std::vector<std::string>{});
+            EXPECT_EQ(directory_entries(dir), std::vector<std::string>{});
         }
     }
 }
@@ -100,7 +91,7 @@ TEST(ReplaceFile, CannotOpenWhereNoFileCanBeMade)
     // No file name at all: nothing is created in the current directory.
     EXPECT_EQ(replace_file("", writer(1, 'n')), replace_status::cannot_open);
     EXPECT_EQ(replace_file((dir + "/new/").c_str(), writer(1, 'n')), replace_status::cannot_open);
-    EXPECT_EQ(entries(dir), std::vector<std::string>{});
+    EXPECT_EQ(directory_entries(dir), std::vector<std::string>{});
 }
 
 TEST(ReplaceFile, SymbolicLinkKeepsPointingAtTheReplacedTarget)
@@ -123,8 +114,8 @@ TEST(ReplaceFile, SymbolicLinkKeepsPointingAtTheReplacedTarget)
     ASSERT_EQ(replace_file((dir + "/dangling.ppm").c_str(), writer(2, 'd')), replace_status::ok);
     EXPECT_TRUE(std::filesystem::is_symlink(dir + "/dangling.ppm"));
     EXPECT_EQ(read_file(dir + "/maps/new.ppm"), "dd");
-    EXPECT_EQ(entries(dir + "/maps"), (std::vector<std::string>{"new.ppm", "real.ppm"}));
-    EXPECT_EQ(entries(dir),
+    EXPECT_EQ(directory_entries(dir + "/maps"), (std::vector<std::string>{"new.ppm", "real.ppm"}));
+    EXPECT_EQ(directory_entries(dir),
               (std::vector<std::string>{"dangling.ppm", "link.ppm", "link2.ppm", "maps"}));
 
     std::filesystem::create_symlink("loop.ppm", dir + "/loop.ppm");
@@ -165,7 +156,7 @@ TEST(ReplaceFile, SignalDuringTheWriteLeavesTheOldFile)
             const std::string where = std::to_string(sig) + (blocked ? " blocked" : "");
             EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << where;
             EXPECT_EQ(read_file(path), "old map") << where;
-            EXPECT_EQ(entries(dir), std::vector<std::string>{"map.ppm"}) << where;
+            EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"map.ppm"}) << where;
         }
     }
 }
@@ -223,7 +214,7 @@ namespace
 std::vector<std::pair<std::string, std::string>> contents(const std::string& dir)
 {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const std::string& name : entries(dir))
+    for (const std::string& name : directory_entries(dir))
         out.emplace_back(name, read_file(dir + "/" + name));
     return out;
 }
@@ -277,7 +268,7 @@ TEST(ReplaceFiles, AFailureAtAnyFileLeavesEveryOldFile)
                     EXPECT_EQ(read_file(dir + "/map.png"), std::string(1000, 'a'));
                     EXPECT_EQ(read_file(dir + "/map.png.json"), std::string(1001, 'b'));
                     EXPECT_EQ(read_file(dir + "/sources.png"), std::string(1002, 'c'));
-                    EXPECT_EQ(entries(dir).size(), 3u);
+                    EXPECT_EQ(directory_entries(dir).size(), 3u);
                 } else {
                     EXPECT_EQ(out.status, replace_status::cannot_write) << where;
                     EXPECT_EQ(out.failed, static_cast<size_t>(failing)) << where;
@@ -338,7 +329,7 @@ TEST(ReplaceFiles, TemporariesOfDeadRunsGoWithTheNextReplacement)
     waitpid(holder, nullptr, 0);
     std::vector<std::string> left = {"map.ppm", fresh, live, other_host, other_file, link};
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(entries(dir), left);
+    EXPECT_EQ(directory_entries(dir), left);
     for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
@@ -377,11 +368,12 @@ TEST(ReplaceFiles, KilledRunsLeaveNothingForLong)
             EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << where;
             EXPECT_EQ(read_file(path), "old map") << where;
             EXPECT_EQ(read_file(path + ".json"), "old sidecar") << where;
-            const size_t left = entries(dir).size() - 2;
+            const size_t left = directory_entries(dir).size() - 2;
             EXPECT_EQ(left, !unnamed && sig == SIGKILL ? 2u : 0u) << where;
             const file_output again[] = {{path, writer(3, 'n')}, {path + ".json", writer(2, 's')}};
             ASSERT_EQ(replace_files(again).status, replace_status::ok);
-            EXPECT_EQ(entries(dir), (std::vector<std::string>{"map.png", "map.png.json"})) << where;
+            EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"map.png", "map.png.json"}))
+                << where;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,15 @@ std::string make_temp_dir()
     if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     all_temp_dirs().paths.push_back(templ);
     return templ;
+}
+
+std::vector<std::string> directory_entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 started_program start_program(const std::string& program, const std::vector<std::string>& args,

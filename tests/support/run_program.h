@@ -38,6 +38,9 @@ bool wait_until_holding_file_in(pid_t pid, const std::string& dir, std::string& 
 // A fresh, empty directory for one test, removed with its contents at exit.
 std::string make_temp_dir();
 
+// The names of the entries of directory `dir`, sorted.
+std::vector<std::string> directory_entries(const std::string& dir);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
