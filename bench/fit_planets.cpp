@@ -16,19 +16,11 @@
 #include <vector>
 
 #include "find_disk.h"
+#include "scene_draw.h"
 #include "scene_frames.h"
 
 namespace
 {
-
-struct draw {
-    uint64_t state;
-    double next()  // uniform in [0, 1)
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state >> 11) * (1.0 / 9007199254740992.0);
-    }
-};
 
 struct planet_kind {
     const char* name;
@@ -97,13 +89,6 @@ scene_case random_scene(draw& d, unsigned seed)
     s.supersample = r > 200 ? 2 : 3;
     c.depth = d.next() < 0.4 ? 16 : 8;
     return c;
-}
-
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty()) return NAN;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
 }
 
 }  // namespace

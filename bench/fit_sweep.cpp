@@ -15,18 +15,10 @@
 
 #include "fit_disk.h"
 #include "render.h"
+#include "scene_draw.h"
 
 namespace
 {
-
-struct draw {
-    uint64_t state;
-    double next()  // uniform in [0, 1)
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state >> 11) * (1.0 / 9007199254740992.0);
-    }
-};
 
 struct scene_case {
     render::disk_scene s;
@@ -100,13 +92,6 @@ frame frame_of(const scene_case& c)
         for (std::size_t i = 0; i < v.size(); ++i) f.rgb[i] = static_cast<uint16_t>(v[i] * 257);
     }
     return f;
-}
-
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty()) return NAN;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
 }
 
 }  // namespace
