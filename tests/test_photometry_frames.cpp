@@ -27,26 +27,9 @@ struct scene_case {
 
 spheroid::scene make_scene(const scene_case& c, const spheroid::texture& texture)
 {
-    spheroid::scene s;
-    const double across = c.planet == "saturn" ? 5.0 : 2.6;
-    s.geo.width = static_cast<int>(across * c.radius) + 40;
-    s.geo.height = static_cast<int>(2.6 * c.radius) + 40;
-    s.geo.x = (s.geo.width - 1) / 2.0 + 0.3;
-    s.geo.y = (s.geo.height - 1) / 2.0 - 0.2;
-    s.geo.ra = c.radius;
-    s.geo.body = *spheroid::planet_radii(c.planet);
-    s.geo.b0_deg = c.b0;
-    s.geo.cm_deg = c.cm;
-    s.geo.pa_deg = c.pa;
-    s.geo.rings = c.planet == "saturn";
-    light_at_phase(s, c.phase);
-    s.tex = texture;
-    s.phot.kind = spheroid::law::minnaert;
-    for (int i = 0; i < 3; i++) s.phot.k[i] = c.k[i];
-    s.phot.albedo = 0.9;
-    s.blur_sigma = c.blur;
-    s.noise_sigma = c.noise;
-    return s;
+    return photometry_scene(
+        {c.planet, {c.k[0], c.k[1], c.k[2]}, c.phase, c.b0, c.cm, c.pa, c.blur, c.noise, c.radius},
+        texture);
 }
 
 frame_law_fit fit_scene(const spheroid::scene& s, const std::string& planet, int depth)

@@ -72,3 +72,38 @@ inline void light_at_phase(spheroid::scene& s, double phase)
     s.geo.ds_deg = -s.geo.b0_deg;
     s.geo.sun_lon_deg = std::fmod(s.geo.cm_deg - phase + 360, 360.0);
 }
+
+// What a photometry scene varies.
+struct photometry_view {
+    std::string planet;
+    double k[3];  // Minnaert's exponent per channel
+    double phase, b0, cm, pa, blur, noise, radius;
+};
+
+// A planet drawn for the photometry's fits: the frame 2.6 radii wide (5 with
+// Saturn's rings) and 2.6 high, plus 40 px, the disk 0.3 px right of and
+// 0.2 px above its middle, lit at the phase (light_at_phase), Minnaert's law
+// at albedo 0.9, the seeing's blur and noise.
+inline spheroid::scene photometry_scene(const photometry_view& v, const spheroid::texture& texture)
+{
+    spheroid::scene s;
+    const double across = v.planet == "saturn" ? 5.0 : 2.6;
+    s.geo.width = static_cast<int>(across * v.radius) + 40;
+    s.geo.height = static_cast<int>(2.6 * v.radius) + 40;
+    s.geo.x = (s.geo.width - 1) / 2.0 + 0.3;
+    s.geo.y = (s.geo.height - 1) / 2.0 - 0.2;
+    s.geo.ra = v.radius;
+    s.geo.body = *spheroid::planet_radii(v.planet);
+    s.geo.b0_deg = v.b0;
+    s.geo.cm_deg = v.cm;
+    s.geo.pa_deg = v.pa;
+    s.geo.rings = v.planet == "saturn";
+    light_at_phase(s, v.phase);
+    s.tex = texture;
+    s.phot.kind = spheroid::law::minnaert;
+    for (int i = 0; i < 3; i++) s.phot.k[i] = v.k[i];
+    s.phot.albedo = 0.9;
+    s.blur_sigma = v.blur;
+    s.noise_sigma = v.noise;
+    return s;
+}
